@@ -96,6 +96,25 @@ int CountSymbols(const _AZTECPARAM& param, _AZTECWORK& work, bool full, int laye
     return -2;
 }
 
+// The smallest layer count whose series holds the data in at most `limit` symbols, -1 when
+// none does. Counting a series that cannot hold the data costs as much as the data: a layer
+// count whose symbols have too few bits between them for the least that the data takes is
+// passed over, the largest too.
+int SmallestSeries(const _AZTECPARAM& param, _AZTECWORK& work, bool full, int limit)
+{
+    const int most = MaxLayers(full);
+    const int64_t cut = int64_t(limit) * AztecMostLatchBits();
+    const int64_t least = AztecLeastDataBits(param, work, int64_t(limit) * Budget(param, full, most) + cut) - cut;
+    int count = -1;
+    for (int layers = full ? 4 : 1; layers <= most && count < 0; ++layers) {
+        work.plannedLayers = static_cast<int16_t>(layers);
+        if (least > int64_t(limit) * (Budget(param, full, layers) - kHeaderReserve))
+            continue;
+        count = CountSymbols(param, work, full, layers, limit);
+    }
+    return count;
+}
+
 bool ValidRequest(_AZTECPARAM& param)
 {
     if (param.symbolType != 0 && param.symbolType != 1)
@@ -133,11 +152,7 @@ int PlanSeries(_AZTECPARAM& param, _AZTECWORK& work)
             if (count == -1)
                 return kAztecTooManySymbols;
         } else {
-            count = -1;
-            for (int layers = full ? 4 : 1; layers <= MaxLayers(full) && count < 0; ++layers) {
-                count = CountSymbols(param, work, full, layers, limit);
-                work.plannedLayers = static_cast<int16_t>(layers);
-            }
+            count = SmallestSeries(param, work, full, limit);
             if (count == -1)
                 return kAztecAboveMaximum;
         }

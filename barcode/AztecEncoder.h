@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Result codes written into the request when a call returns no symbol.
 enum : int32_t {
@@ -23,6 +24,14 @@ enum : int16_t {
 };
 
 constexpr int kAztecMaxCodewords = 1665;
+
+// One step of a path of the mode search: the step it follows (-1 none), the run count before
+// it (0 none) and its letters, kept in static storage.
+struct AztecPathStep {
+    int32_t parent;
+    int32_t run;
+    const char* letters;
+};
 
 // State of one series, kept between its calls. The caller allocates it, sets the state to 1
 // before the first call and frees it after the series.
@@ -44,6 +53,8 @@ struct _AZTECWORK {
     int32_t headerPosition = 0;
     int32_t bitBudget = 0;
     int16_t plannedLayers = 0;
+    // The mode search's path steps: every search of a series reuses the storage of the last.
+    std::vector<AztecPathStep> pathSteps;
 };
 
 // The request. Fields marked "out" are written by the encoder.

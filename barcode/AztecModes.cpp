@@ -1,7 +1,10 @@
 // Tokens, mode codes, the least-bits mode search and the bit stream of the Aztec encoder.
 #include "barcode/AztecSteps.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <limits>
 #include <string>
 
 namespace {
@@ -31,7 +34,7 @@ int CodeWidth(int mode)
     return mode == kAztecDigit ? 4 : mode == kAztecBinary ? 8 : 5;
 }
 
-int IndexIn(const char* symbols, int c)
+constexpr int IndexIn(const char* symbols, int c)
 {
     for (int i = 0; symbols[i]; ++i)
         if (c == static_cast<uint8_t>(symbols[i]))
@@ -44,18 +47,74 @@ int FlgBits(const AztecToken& token)
     return token.kind == AztecTokenKind::Flg ? 3 + 4 * token.flgCount : 0;
 }
 
+constexpr char kMixedSymbols[] = "@\\^_`|~";
+constexpr char kPunctSymbols[] = "!\"#$%&'()*+,-./:;<=>?[]{}";
+
+// The code of a byte in a mode, -1 for none.
+constexpr int ByteCode(int c, int mode)
+{
+    // Space is 1 in every mode of letters and digits.
+    int code = c == ' ' && mode != kAztecPunct && mode != kAztecBinary ? 1 : -1;
+    switch (mode) {
+    case kAztecUpper:
+    case kAztecLower: {
+        const int first = mode == kAztecUpper ? int{'A'} : int{'a'};
+        if (c >= first && c < first + 26)
+            code = c - first + 2;
+        break;
+    }
+    case kAztecMixed: {
+        if (c >= 1 && c <= 13)
+            code = c + 1;
+        else if (c >= 27 && c <= 31)
+            code = c - 12;
+        else if (c == 127)
+            code = 27;
+        else if (const int i = IndexIn(kMixedSymbols, c); i >= 0)
+            code = 20 + i;
+        break;
+    }
+    case kAztecPunct: {
+        if (c == '\r')
+            code = 1;
+        else if (const int i = IndexIn(kPunctSymbols, c); i >= 0)
+            code = 6 + i;
+        break;
+    }
+    case kAztecDigit:
+        if (c >= '0' && c <= '9')
+            code = c - '0' + 2;
+        else if (c == ',')
+            code = 12;
+        else if (c == '.')
+            code = 13;
+        break;
+    case kAztecBinary: code = c; break;
+    }
+    return code;
+}
+
+// Every byte's code in every mode, looked up where the searches try each mode for each token.
+using ByteCodes = std::array<std::array<int16_t, 256>, kAztecModeCount>;
+
+constexpr ByteCodes MakeByteCodes()
+{
+    ByteCodes codes{};
+    for (int mode = 0; mode < kAztecModeCount; ++mode)
+        for (int c = 0; c < 256; ++c)
+            codes[mode][c] = static_cast<int16_t>(ByteCode(c, mode));
+    return codes;
+}
+
+constexpr ByteCodes kByteCodes = MakeByteCodes();
+
 // The letter of each mode alone, for the path.
 constexpr const char* kModeLetter[] = {"U", "L", "M", "P", "D", "B"};
 
-// Paths share their beginnings: each mode's path is the last node of a chain in an arena, so
-// that copying a path is copying an index. A node is the run count before it (0 none) and its
-// letters, which are kept in static storage; the text is made once, for the best path.
-struct PathNode {
-    int parent;
-    int run;
-    const char* letters;
-};
-
+// Paths share their beginnings: each mode's path is the last step of a chain, so that copying
+// a path is copying an index. The text is made once, for the best path. The steps live in the
+// work record and each search starts them afresh in the storage of the last, as a series runs
+// thousands of searches of thousands of tokens.
 struct ModeState {
     int cost = kUnreachable;
     int node = -1;
@@ -65,19 +124,21 @@ struct ModeState {
 
 class PathArena {
 public:
+    explicit PathArena(std::vector<AztecPathStep>& steps) : m_steps(steps) { m_steps.clear(); }
+
     int Append(int parent, int run, const char* letters)
     {
         if (!run && !*letters)
             return parent;
-        m_nodes.push_back({parent, run, letters});
-        return static_cast<int>(m_nodes.size()) - 1;
+        m_steps.push_back({parent, run, letters});
+        return static_cast<int>(m_steps.size()) - 1;
     }
 
     std::string Text(int node, int run) const
     {
-        std::vector<const PathNode*> parts;
-        for (int n = node; n >= 0; n = m_nodes[n].parent)
-            parts.push_back(&m_nodes[n]);
+        std::vector<const AztecPathStep*> parts;
+        for (int n = node; n >= 0; n = m_steps[n].parent)
+            parts.push_back(&m_steps[n]);
         std::string out;
         for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
             if ((*it)->run)
@@ -90,7 +151,19 @@ public:
     }
 
 private:
-    std::vector<PathNode> m_nodes;
+    std::vector<AztecPathStep>& m_steps;
+};
+
+std::atomic<int64_t> g_modeSearchSteps{0};
+
+// The tokens one search (or one least-bits count) takes, added to the process's count when it
+// ends.
+struct StepCount {
+    int64_t steps = 0;
+    StepCount() = default;
+    StepCount(const StepCount&) = delete;
+    StepCount& operator=(const StepCount&) = delete;
+    ~StepCount() { g_modeSearchSteps.fetch_add(steps, std::memory_order_relaxed); }
 };
 
 }  // namespace
@@ -180,106 +253,114 @@ int AztecCharCode(const AztecToken& token, int mode, int codes[2])
     case AztecTokenKind::Byte: break;
     }
 
-    // Space is 1 in every mode of letters and digits.
-    int code = c == ' ' && mode != kAztecPunct && mode != kAztecBinary ? 1 : -1;
-    switch (mode) {
-    case kAztecUpper:
-    case kAztecLower: {
-        const int first = mode == kAztecUpper ? 'A' : 'a';
-        if (c >= first && c < first + 26)
-            code = c - first + 2;
-        break;
-    }
-    case kAztecMixed: {
-        static constexpr char kMixedSymbols[] = "@\\^_`|~";
-        if (c >= 1 && c <= 13)
-            code = c + 1;
-        else if (c >= 27 && c <= 31)
-            code = c - 12;
-        else if (c == 127)
-            code = 27;
-        else if (const int i = IndexIn(kMixedSymbols, c); i >= 0)
-            code = 20 + i;
-        break;
-    }
-    case kAztecPunct: {
-        static constexpr char kPunctSymbols[] = "!\"#$%&'()*+,-./:;<=>?[]{}";
-        if (c == '\r')
-            code = 1;
-        else if (const int i = IndexIn(kPunctSymbols, c); i >= 0)
-            code = 6 + i;
-        break;
-    }
-    case kAztecDigit:
-        if (c >= '0' && c <= '9')
-            code = c - '0' + 2;
-        else if (c == ',')
-            code = 12;
-        else if (c == '.')
-            code = 13;
-        break;
-    case kAztecBinary: code = c; break;
-    }
+    const int code = kByteCodes[mode][c];
     if (code < 0)
         return 0;
     codes[0] = code;
     return 1;
 }
 
-int AztecChooseModes(const _AZTECPARAM& param, _AZTECWORK& work, int budget, int reserve, bool partial)
-{
-    PathArena arena;
-    std::array<ModeState, kAztecModeCount> st;
-    st[kAztecUpper].cost = 0;
+namespace {
 
-    auto best = [&st] {
+using ModeStates = std::array<ModeState, kAztecModeCount>;
+
+struct ShiftCost {
+    int mode;  // the mode that shifts and stays
+    int bits;  // the shift, the code and the digits of a FLG
+    const char* letter;
+};
+constexpr int kMostShifts = 6;
+
+// The shifts that can take a token, in the order that they are tried: to upper from lower and
+// digits, to punctuation from upper, lower, mixed and digits.
+int TokenShifts(const AztecToken& token, ShiftCost shifts[kMostShifts])
+{
+    int count = 0;
+    int codes[2];
+    if (AztecCharCode(token, kAztecUpper, codes)) {
+        shifts[count++] = {kAztecLower, 10, "u"};
+        shifts[count++] = {kAztecDigit, 9, "u"};
+    }
+    if (AztecCharCode(token, kAztecPunct, codes)) {
+        const int flg = FlgBits(token);
+        for (const int m : {kAztecUpper, kAztecLower, kAztecMixed})
+            shifts[count++] = {m, 10 + flg, "p"};
+        shifts[count++] = {kAztecDigit, 9 + flg, "p"};
+    }
+    return count;
+}
+
+// The cheapest way into each mode after each token of one search.
+class ModeSearch {
+public:
+    explicit ModeSearch(std::vector<AztecPathStep>& steps) : m_arena(steps) { m_st[kAztecUpper].cost = 0; }
+
+    int Best() const
+    {
         int b = 0;
         for (int m = 1; m < kAztecModeCount; ++m)
-            if (st[m].cost < st[b].cost)
+            if (m_st[m].cost < m_st[b].cost)
                 b = m;
         return b;
-    };
+    }
+    int BestCost() const { return m_st[Best()].cost; }
+    std::string BestPath() const
+    {
+        const ModeState& s = m_st[Best()];
+        return m_arena.Text(s.node, s.run);
+    }
+    const ModeStates& States() const { return m_st; }
+    void Restore(const ModeStates& states) { m_st = states; }
 
-    AztecToken token;
-    for (;;) {
-        const std::array<ModeState, kAztecModeCount> before = st;
-        const int headerBefore = work.headerPosition;
-        const int inputBefore = work.inputPosition;
-        if (!AztecNextToken(param, work, token))
-            break;
+    void Take(const AztecToken& token)
+    {
+        ReturnFromBinary(token);
+        LatchModes();
+        const ModeStates latched = m_st;
+        Encode(token);
+        Shift(token, latched);
+    }
 
-        // Binary return: the mode that B/S was sent from continues after the run.
-        ModeState& bin = st[kAztecBinary];
-        if (bin.cost < st[bin.returnMode].cost) {
-            st[bin.returnMode] = {bin.cost, arena.Append(bin.node, bin.run, kModeLetter[bin.returnMode]), 0,
-                                  kAztecUpper};
+private:
+    // The mode that B/S was sent from continues after the run; a run that cannot take this
+    // token any more ends here, and a new run may start.
+    void ReturnFromBinary(const AztecToken& token)
+    {
+        ModeState& bin = m_st[kAztecBinary];
+        if (bin.cost < m_st[bin.returnMode].cost) {
+            m_st[bin.returnMode] = {bin.cost, m_arena.Append(bin.node, bin.run, kModeLetter[bin.returnMode]), 0,
+                                    kAztecUpper};
         }
-
-        // A binary run that cannot take this token any more ends here; a new run may start.
         int codes[2];
         if (bin.cost < kUnreachable && bin.run + AztecCharCode(token, kAztecBinary, codes) > kLongestBinaryRun)
             bin.cost = kUnreachable;
+    }
 
-        // Latches, each row seeing the costs that earlier rows changed.
+    // Latches, each row seeing the costs that earlier rows changed.
+    void LatchModes()
+    {
         for (int from = kAztecUpper; from <= kAztecDigit; ++from) {
-            if (st[from].cost >= kUnreachable)
+            if (m_st[from].cost >= kUnreachable)
                 continue;
             for (int to = kAztecUpper; to < kAztecModeCount; ++to) {
                 if (to == from)
                     continue;
                 const Latch& latch = kLatches[from][to];
-                const int cost = st[from].cost + latch.bits;
-                if (st[to].cost > cost) {
+                const int cost = m_st[from].cost + latch.bits;
+                if (m_st[to].cost > cost) {
                     const int ret = to != kAztecBinary ? kAztecUpper : from <= kAztecMixed ? from : kAztecUpper;
-                    st[to] = {cost, arena.Append(st[from].node, st[from].run, latch.letters), 0, ret};
+                    m_st[to] = {cost, m_arena.Append(m_st[from].node, m_st[from].run, latch.letters), 0, ret};
                 }
             }
         }
+    }
 
-        // Direct encoding.
-        const std::array<ModeState, kAztecModeCount> latched = st;
+    // Direct encoding: a mode without a code for the token cannot take it.
+    void Encode(const AztecToken& token)
+    {
+        int codes[2];
         for (int m = 0; m < kAztecModeCount; ++m) {
-            ModeState& s = st[m];
+            ModeState& s = m_st[m];
             const int n = AztecCharCode(token, m, codes);
             if (n == 0 || s.cost >= kUnreachable) {
                 s.cost = kUnreachable;
@@ -299,33 +380,49 @@ int AztecChooseModes(const _AZTECPARAM& param, _AZTECWORK& work, int budget, int
                 s.run += 1;
             }
         }
+    }
 
-        // Shifts: one token in another mode ends the run.
-        auto shift = [&](int m, int extra, const char* letter) {
-            const ModeState& prev = latched[m];
+    // Shifts: one token in another mode ends the run.
+    void Shift(const AztecToken& token, const ModeStates& latched)
+    {
+        ShiftCost shifts[kMostShifts];
+        const int count = TokenShifts(token, shifts);
+        for (int i = 0; i < count; ++i) {
+            const ShiftCost& shift = shifts[i];
+            const ModeState& prev = latched[shift.mode];
             if (prev.cost >= kUnreachable)
-                return;
-            const int cost = prev.cost + extra;
-            if (cost < st[m].cost)
-                st[m] = {cost, arena.Append(prev.node, prev.run, letter), 0, kAztecUpper};
-        };
-        if (AztecCharCode(token, kAztecUpper, codes)) {
-            shift(kAztecLower, 10, "u");
-            shift(kAztecDigit, 9, "u");
+                continue;
+            const int cost = prev.cost + shift.bits;
+            if (cost < m_st[shift.mode].cost)
+                m_st[shift.mode] = {cost, m_arena.Append(prev.node, prev.run, shift.letter), 0, kAztecUpper};
         }
-        if (AztecCharCode(token, kAztecPunct, codes)) {
-            const int flg = FlgBits(token);
-            shift(kAztecUpper, 10 + flg, "p");
-            shift(kAztecLower, 10 + flg, "p");
-            shift(kAztecMixed, 10 + flg, "p");
-            shift(kAztecDigit, 9 + flg, "p");
-        }
+    }
 
-        const int cost = st[best()].cost;
+    PathArena m_arena;
+    ModeStates m_st;
+};
+
+}  // namespace
+
+int AztecChooseModes(const _AZTECPARAM& param, _AZTECWORK& work, int budget, int reserve, bool partial)
+{
+    ModeSearch search(work.pathSteps);
+    StepCount count;
+    AztecToken token;
+    for (;;) {
+        const ModeStates before = search.States();
+        const int headerBefore = work.headerPosition;
+        const int inputBefore = work.inputPosition;
+        if (!AztecNextToken(param, work, token))
+            break;
+        ++count.steps;
+        search.Take(token);
+
+        const int cost = search.BestCost();
         if (cost + reserve >= budget) {
             if (cost + reserve > budget) {
                 // Take the token back.
-                st = before;
+                search.Restore(before);
                 work.headerPosition = headerBefore;
                 work.inputPosition = inputBefore;
                 if (work.state == kAztecStateDataEnd)
@@ -339,10 +436,86 @@ int AztecChooseModes(const _AZTECPARAM& param, _AZTECWORK& work, int budget, int
         }
     }
 
-    const int b = best();
-    work.bestPath = arena.Text(st[b].node, st[b].run);
-    work.pathBits = st[b].cost + reserve;
+    work.bestPath = search.BestPath();
+    work.pathBits = search.BestCost() + reserve;
     return 0;
+}
+
+namespace {
+
+using LatchDistances = std::array<std::array<int, kAztecModeCount>, kAztecModeCount>;
+
+// The cheapest way from each mode to each other through latches, a binary run returning for
+// nothing to upper, lower or mixed.
+LatchDistances CheapestLatches()
+{
+    LatchDistances d;
+    for (int from = 0; from < kAztecModeCount; ++from)
+        for (int to = 0; to < kAztecModeCount; ++to)
+            d[from][to] = from == to            ? 0
+                          : from < kAztecBinary ? kLatches[from][to].bits
+                          : to <= kAztecMixed   ? 0
+                                                : kUnreachable;
+    for (int via = 0; via < kAztecModeCount; ++via)
+        for (int from = 0; from < kAztecModeCount; ++from)
+            for (int to = 0; to < kAztecModeCount; ++to)
+                d[from][to] = std::min(d[from][to], d[from][via] + d[via][to]);
+    return d;
+}
+
+}  // namespace
+
+int64_t AztecLeastDataBits(const _AZTECPARAM& param, _AZTECWORK& work, int64_t enough)
+{
+    static const LatchDistances latches = CheapestLatches();
+    constexpr int64_t kNever = std::numeric_limits<int64_t>::max() / 4;
+    std::array<int64_t, kAztecModeCount> cost;
+    cost.fill(kNever);
+    cost[kAztecUpper] = 0;
+    int64_t least = 0;
+
+    const int16_t state = work.state;
+    work.inputPosition = 0;
+    work.headerPosition = static_cast<int>(work.appendHeader.size());
+    StepCount count;
+    AztecToken token;
+    while (least <= enough && AztecNextToken(param, work, token)) {
+        ++count.steps;
+        std::array<int64_t, kAztecModeCount> latched;
+        for (int to = 0; to < kAztecModeCount; ++to) {
+            latched[to] = kNever;
+            for (int from = 0; from < kAztecModeCount; ++from)
+                latched[to] = std::min(latched[to], cost[from] + latches[from][to]);
+        }
+        int codes[2];
+        for (int m = 0; m < kAztecModeCount; ++m) {
+            const int n = AztecCharCode(token, m, codes);
+            cost[m] = n ? latched[m] + CodeWidth(m) * n + (m == kAztecPunct ? FlgBits(token) : 0) : kNever;
+        }
+        ShiftCost shifts[kMostShifts];
+        const int count = TokenShifts(token, shifts);
+        for (int i = 0; i < count; ++i)
+            cost[shifts[i].mode] = std::min(cost[shifts[i].mode], latched[shifts[i].mode] + shifts[i].bits);
+        least = *std::min_element(cost.begin(), cost.end());
+    }
+    work.inputPosition = 0;
+    work.state = state;
+    return least;
+}
+
+int AztecMostLatchBits()
+{
+    static const LatchDistances latches = CheapestLatches();
+    int most = 0;
+    for (const auto& row : latches)
+        for (const int bits : row)
+            most = std::max(most, bits);
+    return most;
+}
+
+int64_t AztecModeSearchSteps()
+{
+    return g_modeSearchSteps.load(std::memory_order_relaxed);
 }
 
 void AztecPutBits(AztecBitSink& sink, int value, int count)

@@ -34,6 +34,16 @@ int AztecCharCode(const AztecToken& token, int mode, int codes[2]);
 // path, its bit count (reserve included) and the position after the symbol in the work record.
 // Returns 0 or a result code.
 int AztecChooseModes(const _AZTECPARAM& param, _AZTECWORK& work, int budget, int reserve, bool partial);
+// Bits that every path of the mode search spends at least on the data from its start, counted
+// until they pass `enough`: the same modes, latches and shifts, with binary runs of any length
+// and free returns from them. Leaves the work record's position at the start.
+int64_t AztecLeastDataBits(const _AZTECPARAM& param, _AZTECWORK& work, int64_t enough);
+// The most that a latch from one mode to another costs. A path cut into symbols, each from its
+// own start, spends on the data less than one path by at most this much a symbol.
+int AztecMostLatchBits();
+// The tokens that the mode searches and least-bits counts of this process have taken, for
+// those who bound the work of a build.
+int64_t AztecModeSearchSteps();
 
 // Data codewords that a symbol of this type and layer count offers at an error-correction
 // percent; fixedLayers lowers them to leave at least one check codeword.

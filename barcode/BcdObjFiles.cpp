@@ -358,10 +358,8 @@ void CBcdObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL l
     std::vector<std::array<int32_t, 2>> ranges;
     if (const LxXmlElement numbering = GetChildElement(numberingName, element, 0)) {
         // Areas past the object's limit are not read.
-        for (int i = 0; i < kNumberingRanges; ++i) {
-            const LxXmlElement area = GetChildElement(areaName, numbering, i);
-            if (!area)
-                break;
+        LxXmlElement area = GetChildElement(areaName, numbering, 0);
+        for (int i = 0; i < kNumberingRanges && area; ++i, area = area.NextOfSameName()) {
             ranges.push_back(
                 {GetIntAttribute(QStringLiteral("bgn"), area, 0), GetIntAttribute(QStringLiteral("end"), area, 0)});
         }

@@ -79,10 +79,9 @@ void CDBJoint::ExchangeXml(CLayoutPackage* package, LxXmlElement element, BOOL s
         return;
     }
     RemoveAll();
-    const int count = GetChildCount(tableName, element);
-    for (int i = 0; i < count; ++i) {
+    for (LxXmlElement e = GetChildElement(tableName, element, 0); e; e = e.NextOfSameName()) {
         auto table = std::make_unique<CDBJointCtl>();
-        table->ExchangeXml(package, GetChildElement(tableName, element, i), FALSE);
+        table->ExchangeXml(package, e, FALSE);
         tables.push_back(std::move(table));
     }
 }

@@ -45,10 +45,9 @@ void CDBJointCtl::ExchangeXml(CLayoutPackage* package, LxXmlElement element, BOO
     }
     filePath = GetStringAttribute(QStringLiteral("filePath"), GetParentElement(GetParentElement(element)), QString());
     tableName = GetStringAttribute(QStringLiteral("name"), element, QString());
-    const int count = GetChildCount(fieldName, element);
-    for (int i = 0; i < count; ++i) {
+    for (LxXmlElement e = GetChildElement(fieldName, element, 0); e; e = e.NextOfSameName()) {
         auto field = std::make_unique<CDBJointFld>();
-        field->ExchangeXml(GetChildElement(fieldName, element, i), FALSE);
+        field->ExchangeXml(e, FALSE);
         fields.push_back(std::move(field));
     }
 }

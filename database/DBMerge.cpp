@@ -1146,11 +1146,13 @@ BOOL CDBMerge::ExchangeXml(CLayoutPackage* package, LxXmlElement body, int mode)
     m_mergeTableType = GetEnumAttribute(QStringLiteral("mergeTableType"), element, kTableTypes, TypeNone);
     m_currentRecord = GetIntAttribute(QStringLiteral("currentRecord"), element, 1);
     m_containsFieldName = GetBoolAttribute(QStringLiteral("containsFieldName"), element, TRUE);
-    const int lists = GetChildCount(listName, element);
-    for (int i = 0; i < lists; ++i) {
-        CDBMergeList list;
-        list.ExchangeXml(package, GetChildElement(listName, element, i), FALSE);
-        AddMergeList(&list);
+    // The link keeps the last list, as AddMergeList does; each is read in its place, not
+    // copied there, as a list may hold hundreds of thousands of fields.
+    for (LxXmlElement e = GetChildElement(listName, element, 0); e; e = e.NextOfSameName()) {
+        auto list = std::make_unique<CDBMergeList>();
+        list->ExchangeXml(package, e, FALSE);
+        m_lists.clear();
+        m_lists.push_back(std::move(list));
     }
     if (const LxXmlElement tables = GetChildElement(tablesName, element, 0))
         m_joint.ExchangeXml(package, tables, FALSE);

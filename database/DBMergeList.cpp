@@ -105,10 +105,9 @@ void CDBMergeList::ExchangeXml(CLayoutPackage* package, LxXmlElement element, BO
     RemoveAll();
     databasePath = GetStringAttribute(QStringLiteral("databasePath"), element, QString());
     mergeTable = GetStringAttribute(QStringLiteral("mergeTable"), element, QString());
-    const int count = GetChildCount(fieldName, element);
-    for (int i = 0; i < count; ++i) {
+    for (LxXmlElement e = GetChildElement(fieldName, element, 0); e; e = e.NextOfSameName()) {
         CDBMergeField field;
-        field.ExchangeXml(GetChildElement(fieldName, element, i), FALSE);
+        field.ExchangeXml(e, FALSE);
         AddField(field, TRUE);
     }
 }

@@ -80,6 +80,15 @@ bool NamespaceIs(const xmlNode* node, const QByteArray& uri)
     return node->ns && xmlStrEqual(node->ns->href, BAD_CAST uri.constData());
 }
 
+// An element without a namespace and one whose namespace has an empty URI are alike.
+bool SameNamespace(const xmlNode* a, const xmlNode* b)
+{
+    const xmlChar* uriA = a->ns ? a->ns->href : nullptr;
+    const xmlChar* uriB = b->ns ? b->ns->href : nullptr;
+    const bool noneA = !uriA || !*uriA, noneB = !uriB || !*uriB;
+    return noneA || noneB ? noneA == noneB : xmlStrEqual(uriA, uriB) != 0;
+}
+
 bool IsElement(const xmlNode* n)
 {
     return n && n->type == XML_ELEMENT_NODE;
@@ -133,6 +142,18 @@ LxXmlElement LxXmlElement::NextSiblingElement() const
     xmlNodePtr n = m_node->next;
     qint64 walked = 1;
     for (; n && !IsElement(n); ++walked)
+        n = n->next;
+    CountWalked(walked);
+    return LxXmlElement(n);
+}
+
+LxXmlElement LxXmlElement::NextOfSameName() const
+{
+    if (!m_node)
+        return {};
+    xmlNodePtr n = m_node->next;
+    qint64 walked = 1;
+    for (; n && !(IsElement(n) && xmlStrEqual(n->name, m_node->name) && SameNamespace(n, m_node)); ++walked)
         n = n->next;
     CountWalked(walked);
     return LxXmlElement(n);

@@ -27,6 +27,9 @@ public:
     // Neighbours that are elements; text, comments and other nodes are skipped.
     LxXmlElement FirstChildElement() const;
     LxXmlElement NextSiblingElement() const;
+    // The next sibling element of the same local name and namespace: the children of one name
+    // are walked once this way, where finding each by its index walks those before it again.
+    LxXmlElement NextOfSameName() const;
     LxXmlElement ParentElement() const;
 
     // Child elements matched by namespace URI and local name; the prefix in the file does

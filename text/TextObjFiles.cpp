@@ -39,17 +39,6 @@ constexpr DWORD kTagFontIndex = 0x80000012u;
 constexpr DWORD kTagFont = 0x80000014u;
 constexpr DWORD kTagNumbering = 0x80000015u;
 
-// The next sibling element of the same name as `from`: children of one name are walked once
-// this way, where finding each by its index would walk the children before it again.
-LxXmlElement NextOfSameName(LxXmlElement from)
-{
-    const QString name = from.LocalName(), nsUri = from.NamespaceURI();
-    do
-        from = from.NextSiblingElement();
-    while (from && (from.LocalName() != name || from.NamespaceURI() != nsUri));
-    return from;
-}
-
 // Skips bytes whose count came from the file: more than the archive holds is end of file.
 void SkipArchiveBytes(CArchive& ar, uint64_t n)
 {
@@ -496,7 +485,7 @@ void CTextObj::XmlNumbering(CLayoutPackage* package, LxXmlElement element, BOOL 
     const LxXmlElement numbering = GetChildElement(QStringLiteral("lx:numbering"), element, 0);
     if (!numbering)
         return;
-    for (LxXmlElement e = GetChildElement(QStringLiteral("lx:numArea"), numbering, 0); e; e = NextOfSameName(e))
+    for (LxXmlElement e = GetChildElement(QStringLiteral("lx:numArea"), numbering, 0); e; e = e.NextOfSameName())
         numAreas.push_back(
             {GetIntAttribute(QStringLiteral("bgn"), e, 0), GetIntAttribute(QStringLiteral("end"), e, 0)});
 }
@@ -513,7 +502,7 @@ void CTextObj::XmlRuns(CLayoutPackage* package, LxXmlElement element, BOOL loadi
     DeleteRuns();
     int consumed = 0;
     LxXmlElement e = GetChildElement(QStringLiteral("text:stringItem"), element, 0);
-    for (; consumed < length && e; e = NextOfSameName(e)) {
+    for (; consumed < length && e; e = e.NextOfSameName()) {
         auto run = std::make_unique<CLxString>(*this);
         run->XmlSerialize(package, e, TRUE);
         const int take = std::min(run->GetSize(), length - consumed);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <random>
 
@@ -660,6 +664,142 @@ TEST(AztecEncoder, SeriesOfStuffedCodewordsReadsBack)
         ASSERT_EQ(s.resultCode, 0);
         ASSERT_EQ(static_cast<int>(s.symbols.size()), s.symbolCount);
         EXPECT_EQ(ReadSeries(s).content, data);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The request of each case: varied data in every append mode, symbol type, layer setting and
+// error correction, lengths from one byte to several symbols.
+AztecRequest VariedRequest(int index)
+{
+    std::mt19937 rng(static_cast<uint32_t>(index) * 7919u + 13u);
+    static const std::string kText =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,:;!?@#$\r\n\t-_~\\|";
+    const int kind = index % 6;  // text, digits and punctuation, bytes, escapes, stuffing, words
+    const int longest = index % 5 == 4 ? 9000 : index % 5 == 3 ? 2500 : 300;
+    const int length = 1 + static_cast<int>(rng() % static_cast<uint32_t>(longest));
+    std::string data;
+    while (static_cast<int>(data.size()) < length) {
+        switch (kind) {
+        case 0: data += kText[rng() % kText.size()]; break;
+        case 1: data += "0123456789. ,"[rng() % 13]; break;
+        case 2: data += static_cast<char>(rng() % 256 == 0x1B ? 'x' : rng() % 256); break;
+        case 3:
+            data += rng() % 8 == 0 ? std::string("\x1B") + static_cast<char>('0' + rng() % 8) + "1234567"
+                                   : std::string(1, kText[rng() % kText.size()]);
+            break;
+        case 4: data += rng() % 16 == 0 ? 'A' : (index % 2 ? '\xff' : '\0'); break;
+        default: data += rng() % 3 == 0 ? ". " : rng() % 2 ? "Label " : "tape\r\n"; break;
+        }
+    }
+    const int type = rng() % 4 == 0 ? 1 : 0;
+    data.resize(static_cast<size_t>(type ? std::min(length, 60) : length));
+    AztecRequest request(data, type, 0, static_cast<int>(rng() % 3) * 23);
+    request.appendMode = static_cast<int>(rng() % 3);
+    if (request.appendMode == 2)
+        request.maxSymbols = 1 + static_cast<int>(rng() % 26);
+    if (rng() % 3 == 0)
+        request.layers = request.symbolType ? 1 + static_cast<int>(rng() % 4) : 6 + static_cast<int>(rng() % 27);
+    if (request.appendMode && rng() % 2)
+        request.messageId = rng() % 2 ? "ID7" : "A MESSAGE ID OF 24 BYTES";
+    return request;
+}
+
+// The series as a 64-bit FNV-1a digest of its result code, counts, layers and modules.
+uint64_t SeriesDigest(const AztecSeries& series)
+{
+    uint64_t h = 14695981039346656037ull;
+    const auto add = [&h](int64_t value) {
+        for (int i = 0; i < 8; ++i, value >>= 8)
+            h = (h ^ static_cast<uint8_t>(value)) * 1099511628211ull;
+    };
+    add(series.resultCode);
+    add(series.symbolCount);
+    add(series.appendMode);
+    for (const AztecSymbolMatrix& symbol : series.symbols) {
+        add(symbol.layers);
+        add(symbol.side);
+        for (const uint16_t module : symbol.modules)
+            add(module);
+    }
+    return h;
+}
+
+// The first symbol of a series of at most `most` symbols, as the builder's fitting search asks
+// for it: one call, with the plan of the whole series behind it.
+bool FirstSymbolBuilt(const std::string& data, int most)
+{
+    auto work = std::make_unique<_AZTECWORK>();
+    _AZTECPARAM param;
+    param.appendMode = 2;
+    param.maxSymbols = static_cast<int16_t>(most);
+    param.data = reinterpret_cast<const unsigned char*>(data.data());
+    param.dataLength = static_cast<int32_t>(data.size());
+    param.work = work.get();
+    struct MatrixFree {
+        void operator()(uint16_t* p) const { std::free(p); }  // NOLINT(cppcoreguidelines-owning-memory)
+    };
+    const std::unique_ptr<uint16_t, MatrixFree> matrix(EncodeAztecSymbol(&param));
+    return matrix != nullptr;
+}
+
+// The series that the encoder made before its mode search and series plan were reworked,
+// case by case: the rework changed how much work they take, not one module.
+TEST(AztecEncoder, VariedSeriesStayAsTheyWere)
+{
+    static constexpr uint64_t kDigests[] = {
+        0x0afb9abb8487c675ull, 0xc3a356e09522c63aull, 0x8eb5a1360205e4a8ull, 0x55edea787e247b6cull,
+        0x662aa2c8e8b196a3ull, 0x1bf6b694e2e449c4ull, 0x0b5dd13711559e1full, 0xfe4ad118eb361671ull,
+        0x57cc71c0c4972284ull, 0x062bb92c54c846fbull, 0x3fb964fb455f6743ull, 0x4532b2f1256399c3ull,
+        0x98f19243665d5100ull, 0x62e1d96a73be6ef1ull, 0x2602d6113c6dcfc8ull, 0x6176883084d4e62bull,
+        0x7e486f45e7e554a0ull, 0x84dcbaa6fc7bdde5ull, 0x8b089c1b60b7785eull, 0xb72c8108847b089bull,
+        0x2dbb126b48ed86cfull, 0x03eb9282610a49ffull, 0x7dbfc42b0930f5f3ull, 0xb0f266d152bf9354ull,
+        0xa32ad3a7f820be71ull, 0x0a040b95f30d0c48ull, 0xb09291b515523c65ull, 0x5e4388dc2c32fb3full,
+        0x28a48ab7d52bcee3ull, 0xde62db8b4a3c4ca6ull, 0x38b45d3ba76bde7dull, 0x59b4c116506b7896ull,
+        0x6f7bcb6a4c4763ffull, 0x28a48ab7d52bcee3ull, 0x28a48ab7d52bcee3ull, 0xd911f9cfeda41aa5ull,
+        0x5fe8119d4905bedfull, 0xb0ef93fce8c1689eull, 0x5abde03ccaf124c3ull, 0xdd77a8c698eef4c0ull,
+        0x9cc68beb1dad44d3ull, 0x5148e8d9c129c73cull, 0x4aa01bbafba729eeull, 0x92b972048ca1d3cbull,
+        0x28a48ab7d52bcee3ull, 0xf0207fb03cebb8ffull, 0x52605e221972696full, 0x9b14d06bb2e29c7bull,
+        0x0c72724c36f59f19ull, 0xb3f402d137243ae1ull, 0xaccfc75b1d4677a5ull, 0x132ea4db27c44e4aull,
+        0x452be72fc585cbfeull, 0x6ca59c1e75b5f9bbull, 0x2fc4f2a75a75893dull, 0x8c00edc969411dbbull,
+        0xfd6cc3fd74865b45ull, 0xd20bd2dbceaa4e56ull, 0xa9eb4aca338a777eull, 0xef319e19c6dd425dull,
+    };
+    for (int i = 0; i < static_cast<int>(std::size(kDigests)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(SeriesDigest(EncodeAztec(VariedRequest(i))), kDigests[i]);
+    }
+}
+
+// The mode choice reads the data a few times however long it is: a series of the smallest
+// symbols that hold it in 26, and the builder's fitting search, which asks for the first symbol
+// of a series of at most 1, 2, ... symbols until one is built and then takes the whole series.
+// Counting a series at every layer count up to the one that holds the data grew with the
+// square of the data.
+TEST(AztecEncoder, ModeChoiceStepsFollowTheData)
+{
+    struct Case {
+        int digits;
+        bool fitting;
+        int64_t mostStepsPerDigit;
+    };
+    for (const Case c : {Case{25000, false, 5}, Case{99502, false, 5}, Case{25000, true, 24}, Case{99502, true, 24}}) {
+        SCOPED_TRACE(c.digits);
+        std::string data;
+        for (int i = 0; i < c.digits; ++i)
+            data += static_cast<char>('0' + i % 10);
+        const int64_t before = AztecModeSearchSteps();
+        for (int most = 1; c.fitting && !FirstSymbolBuilt(data, most); ++most)
+            ASSERT_LT(most, 26);
+        AztecRequest request(data);
+        request.appendMode = 2;
+        request.maxSymbols = 26;
+        const AztecSeries s = EncodeAztec(request);
+        ASSERT_EQ(s.resultCode, 0);
+        EXPECT_EQ(static_cast<int>(s.symbols.size()), s.symbolCount);
+        EXPECT_LE(AztecModeSearchSteps() - before, c.mostStepsPerDigit * c.digits);
     }
 }
 

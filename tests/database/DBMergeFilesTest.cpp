@@ -5,6 +5,7 @@
 #include "platform/Archive.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxFormatVersion.h"
+#include "platform/LxXmlElement.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -256,6 +257,66 @@ TEST_F(DBMergeFilesTest, XmlElementRoundTrip)
     none.CreateDocumentRoot(QStringLiteral("document"));
     ASSERT_TRUE(empty.ExchangeXml(&none, none.CreateBodyElement(), 1));
     EXPECT_FALSE(none.xmlDocument->ToByteArray().contains("database:database"));
+}
+
+// The whole element of this name that starts first in the XML.
+QByteArray FirstElement(const QByteArray& xml, const QByteArray& name)
+{
+    qsizetype start = xml.indexOf("<" + name);
+    while (start >= 0 && !QByteArrayView(" />").contains(xml.at(start + name.size() + 1)))
+        start = xml.indexOf("<" + name, start + 1);
+    const qsizetype selfClosed = xml.indexOf("/>", start);
+    const qsizetype closing = xml.indexOf("</" + name + ">", start);
+    const qsizetype firstChild = xml.indexOf('>', start);
+    if (start < 0 || firstChild < 0)
+        return {};
+    if (selfClosed >= 0 && selfClosed < firstChild)
+        return xml.mid(start, selfClosed + 2 - start);
+    return closing < 0 ? QByteArray() : xml.mid(start, closing + name.size() + 3 - start);
+}
+
+// A merge link read from XML walks each of its lists once, however long: a list's fields,
+// the lists, the joined tables and a table's fields. Finding each entry by its index from the
+// first walked the square of the list's length (the fields of one list are the longest list a
+// layout's XML holds).
+TEST_F(DBMergeFilesTest, ReadingLongListsWalksTheirElementsOnce)
+{
+    MakeLinked();
+    CLayoutPackage out(nullptr);
+    ASSERT_TRUE(out.CreateDomDocument(FALSE));
+    out.CreateDocumentRoot(QStringLiteral("document"));
+    ASSERT_TRUE(m_link.ExchangeXml(&out, out.CreateBodyElement(), 1));
+    const QByteArray xml = out.xmlDocument->ToByteArray();
+
+    constexpr int kCount = 10000;
+    struct Case {
+        QByteArray element;  // the element repeated kCount times
+        size_t (*read)(CDBMerge&);
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"database:dbMergeFieldStyle", [](CDBMerge& link) { return link.GetCurrentMergeList()->fields.size(); },
+         kCount + 1},
+        {"database:dbMergeFieldStyles", [](CDBMerge& link) { return link.GetCurrentMergeList()->fields.size(); }, 2},
+        {"database:dbTable", [](CDBMerge& link) { return link.GetJoint().tables.size(); }, kCount},
+        {"database:dbField", [](CDBMerge& link) { return link.GetJoint().tables.at(0)->fields.size(); }, kCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element.constData());
+        const QByteArray one = FirstElement(xml, c.element);
+        ASSERT_FALSE(one.isEmpty());
+        QByteArray many = xml;
+        many.replace(many.indexOf(one), one.size(), one.repeated(kCount));
+        CLayoutPackage in(nullptr);
+        ASSERT_TRUE(in.CreateDomDocument(FALSE));
+        ASSERT_TRUE(in.xmlDocument->LoadData(many));
+        CDBMerge read;
+        const qint64 before = LxXmlElement::NodesWalked();
+        ASSERT_TRUE(read.ExchangeXml(&in, in.GetBodyElement(), 0));
+        const qint64 walked = LxXmlElement::NodesWalked() - before;
+        EXPECT_EQ(c.read(read), c.expected);
+        EXPECT_LT(walked, 8 * kCount);
+    }
 }
 
 TEST_F(DBMergeFilesTest, DragBlockIsTheListAtVersion66)

@@ -285,6 +285,11 @@ TEST(XmlSelection, ChildrenAreFoundByNamespaceAndLocalNameInDocumentOrder)
     const LxXmlElement first = GetChildElement(QStringLiteral("text:text"), root, 0);
     EXPECT_EQ(GetStringAttribute(QStringLiteral("n"), GetNextSiblingElement(first), QString()), u"x");
     EXPECT_EQ(GetParentElement(first), root);
+    // The next of the same name and namespace, past other names, namespaces and comments.
+    EXPECT_EQ(GetStringAttribute(QStringLiteral("n"), first.NextOfSameName(), QString()), u"2");
+    EXPECT_TRUE(first.NextOfSameName().NextOfSameName().IsNull());
+    EXPECT_TRUE(root.Child(QString(), u"e1", 0).NextOfSameName().IsNull());
+    EXPECT_TRUE(LxXmlElement().NextOfSameName().IsNull());
     EXPECT_TRUE(GetParentElement(root).IsNull());
 
     // Element text is the first child's value only.
