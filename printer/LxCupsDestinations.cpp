@@ -297,7 +297,8 @@ std::optional<LxPrinterDescription> LxCupsDestinations::Describe(const QString& 
                 // people. The names come from the scheduler once; a scheduler that stops
                 // answering is not asked for them again.
                 const char* shown = nullptr;
-                if (!scheduler.Call([&](http_t* h) { shown = cupsLocalizeDestMedia(h, dest.get(), info.get(), 0, &size); }))
+                if (!scheduler.Call(
+                        [&](http_t* h) { shown = cupsLocalizeDestMedia(h, dest.get(), info.get(), 0, &size); }))
                     shown = nullptr;
                 addPaper(QString::fromUtf8(shown ? shown : size.media).left(kMaxPaperName), size.width, size.length,
                          size.left, size.top, size.right, size.bottom);

@@ -78,7 +78,8 @@ public:
     int Closed() const
     {
         const QList<QByteArray> lines = Log();
-        return int(std::count_if(lines.begin(), lines.end(), [](const QByteArray& l) { return l.startsWith("closed"); }));
+        return int(
+            std::count_if(lines.begin(), lines.end(), [](const QByteArray& l) { return l.startsWith("closed"); }));
     }
 
 private:
@@ -101,7 +102,8 @@ private:
 // Points the client library at another scheduler while it lives.
 class SchedulerAt {
 public:
-    explicit SchedulerAt(const QByteArray& server) : m_previous(qgetenv("CUPS_SERVER")), m_wasSet(qEnvironmentVariableIsSet("CUPS_SERVER"))
+    explicit SchedulerAt(const QByteArray& server)
+        : m_previous(qgetenv("CUPS_SERVER")), m_wasSet(qEnvironmentVariableIsSet("CUPS_SERVER"))
     {
         qputenv("CUPS_SERVER", server);
         cupsSetServer(server.constData());

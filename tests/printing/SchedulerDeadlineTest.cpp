@@ -55,14 +55,15 @@ TEST(RequestDeadline, ATricklingAnswerHoldsNoRequestPastItsDeadline)
          [](const SlowScheduler&) { return LxCupsDestinations::Default().has_value() || LxCupsScheduler::Answered(); }},
         {"an IPP printer's attributes", LxIppPrinter::kTimeoutMs,
          [](const SlowScheduler& s) {
-             LxIppPrinter printer(QStringLiteral("ipp://") + QString::fromLatin1(s.Server()) + QStringLiteral("/ipp/print"));
+             LxIppPrinter printer(QStringLiteral("ipp://") + QString::fromLatin1(s.Server()) +
+                                  QStringLiteral("/ipp/print"));
              return printer.Query({QStringLiteral("media-col-ready")});
          }},
         {"a job's state", LxJobFollower::kTimeoutMs,
          [](const SlowScheduler& s) {
-             const LxPrintTarget::SentJob job{QString(), QStringLiteral("ipp://") + QString::fromLatin1(s.Server()) +
-                                                             QStringLiteral("/ipp/print"),
-                                              QByteArray(), 0, 7};
+             const LxPrintTarget::SentJob job{
+                 QString(), QStringLiteral("ipp://") + QString::fromLatin1(s.Server()) + QStringLiteral("/ipp/print"),
+                 QByteArray(), 0, 7};
              return LxJobFollower::Ask(job).state != 0;
          }},
     };
@@ -118,14 +119,14 @@ TEST(ProbeBackoff, TheWaitGrowsWhileTheSchedulerGoesAwayAgainSoonAfterAProbe)
         int awayAfterSeconds;
         int waitMs;
     } steps[] = {
-        {false, 0, 3000},   // away from answering on its own: the first wait
-        {true, 1, 6000},    // found back, away again at once: twice as long
-        {true, 2, 12000},   // and again
-        {true, 1, 24000},
-        {true, 1, 30000},   // at most half a minute
-        {true, 1, 30000},
-        {true, 11, 3000},   // found back and answering a while: the first wait again
-        {true, 9, 6000},
+        {false, 0, 3000},  // away from answering on its own: the first wait
+        {true, 1, 6000},   // found back, away again at once: twice as long
+        {true, 2, 12000},  // and again
+        {true, 1, 24000},  // and again
+        {true, 1, 30000},  // at most half a minute
+        {true, 1, 30000},  // and no more
+        {true, 11, 3000},  // found back and answering a while: the first wait again
+        {true, 9, 6000},   // found back, away within the while: twice as long
     };
     LxProbeBackoff backoff;
     EXPECT_EQ(backoff.Interval(), milliseconds(LxProbeBackoff::kFirstMs));
