@@ -38,8 +38,9 @@ QByteArray QueuePpdHeader(LxCupsScheduler::Connection& scheduler, const QString&
     if (!scheduler || !file.open())
         return QByteArray();
     const QByteArray resource = "/printers/" + QUrl::toPercentEncoding(queue) + ".ppd";
-    const http_status_t status = cupsGetFd(scheduler.Http(), resource.constData(), file.handle());
-    if (!scheduler.Check() || status != HTTP_STATUS_OK)
+    http_status_t status = HTTP_STATUS_ERROR;
+    if (!scheduler.Call([&](http_t* http) { status = cupsGetFd(http, resource.constData(), file.handle()); }) ||
+        status != HTTP_STATUS_OK)
         return QByteArray();
     file.seek(0);
     // The names are in the PPD's header.
@@ -123,6 +124,18 @@ std::optional<LxCupsDestination> AskQueue(LxCupsScheduler::Connection& scheduler
     return found.front();
 }
 
+// The default destination's name as libcups gives it ("queue" or "queue/instance"); empty
+// without one or an answer.
+QString DefaultName(LxCupsScheduler::Connection& scheduler)
+{
+    QString name;
+    scheduler.Call([&](http_t* http) {
+        if (const char* n = cupsGetDefault2(http))
+            name = QString::fromUtf8(n);
+    });
+    return scheduler ? name : QString();
+}
+
 struct DestDeleter {
     void operator()(cups_dest_t* d) const { cupsFreeDests(1, d); }
 };
@@ -187,8 +200,7 @@ QList<LxCupsDestination> LxCupsDestinations::List()
         return {};
     QList<LxCupsDestination> list = FromAnswer(answer.get(), scheduler);
     // The user's own default (lpoptions, PRINTER), else the scheduler's.
-    const char* name = scheduler ? cupsGetDefault2(scheduler.Http()) : nullptr;
-    const QString defaultName = scheduler.Check() && name ? QString::fromUtf8(name) : QString();
+    const QString defaultName = DefaultName(scheduler);
     for (LxCupsDestination& d : list)
         d.isDefault = !defaultName.isEmpty() &&
                       d.name.compare(defaultName.section(QLatin1Char('/'), 0, 0), Qt::CaseInsensitive) == 0;
@@ -224,10 +236,10 @@ std::optional<LxCupsDestination> LxCupsDestinations::Default()
         return std::nullopt;
     }
     LxCupsScheduler::Connection scheduler;
-    const char* name = scheduler ? cupsGetDefault2(scheduler.Http()) : nullptr;
-    if (!scheduler.Check() || !name || !*name)
+    const QString name = DefaultName(scheduler);
+    if (name.isEmpty())
         return std::nullopt;
-    auto found = AskQueue(scheduler, QString::fromUtf8(name).section(QLatin1Char('/'), 0, 0));
+    auto found = AskQueue(scheduler, name.section(QLatin1Char('/'), 0, 0));
     if (found)
         found->isDefault = true;
     return found;
@@ -270,9 +282,10 @@ std::optional<LxPrinterDescription> LxCupsDestinations::Describe(const QString& 
         LxCupsScheduler::Connection scheduler;
         http_t* const http = scheduler.Http();
         const std::unique_ptr<cups_dest_t, DestDeleter> dest(NewDest(*found));
-        std::unique_ptr<cups_dinfo_t, InfoDeleter> info(scheduler && dest ? cupsCopyDestInfo(http, dest.get())
-                                                                          : nullptr);
-        if (info && scheduler.Check()) {
+        std::unique_ptr<cups_dinfo_t, InfoDeleter> info;
+        if (dest)
+            scheduler.Call([&](http_t* h) { info.reset(cupsCopyDestInfo(h, dest.get())); });
+        if (info && scheduler) {
             const int n = std::min(cupsGetDestMediaCount(http, dest.get(), info.get(), 0), kMaxPapers);
             for (int i = 0; i < n; ++i) {
                 cups_size_t size{};
@@ -283,8 +296,9 @@ std::optional<LxPrinterDescription> LxCupsDestinations::Describe(const QString& 
                 // "62 x 29 mm (Borderless)" rather than the keyword, which names no paper for
                 // people. The names come from the scheduler once; a scheduler that stops
                 // answering is not asked for them again.
-                const char* shown = scheduler ? cupsLocalizeDestMedia(http, dest.get(), info.get(), 0, &size) : nullptr;
-                if (shown && !scheduler.Check())
+                const char* shown = nullptr;
+                if (!scheduler.Call(
+                        [&](http_t* h) { shown = cupsLocalizeDestMedia(h, dest.get(), info.get(), 0, &size); }))
                     shown = nullptr;
                 addPaper(QString::fromUtf8(shown ? shown : size.media).left(kMaxPaperName), size.width, size.length,
                          size.left, size.top, size.right, size.bottom);

@@ -1,10 +1,11 @@
 #include "printer/LxCupsPrintTarget.h"
 
 #include "printer/LxCupsDestinations.h"
-#include "printer/LxCupsScheduler.h"
 #include "printer/LxCupsDocumentStream.h"
+#include "printer/LxCupsScheduler.h"
 #include "printer/LxLabelDriver.h"
 #include "printer/LxPdfPrintTarget.h"
+#include "printer/LxRequestDeadline.h"
 #include "printer/ModelInfo.h"
 
 #include "platform/LxDC.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-// Bounds every wait on the destination.
+// Bounds every wait on the destination, and a request to a printer in all.
 constexpr int kConnectMs = 10000;
 // How long a busy printer is asked again for a new job, and how often.
 constexpr int kBusyWaitMs = 60000;
@@ -132,6 +133,11 @@ http_t* LxCupsPrintTarget::Connect() const
     return http;
 }
 
+int LxCupsPrintTarget::RequestMs() const
+{
+    return m_queue.isEmpty() ? kConnectMs : LxCupsScheduler::kRequestMs;
+}
+
 bool LxCupsPrintTarget::StartDoc(const QString& title)
 {
     if (m_started)
@@ -155,7 +161,8 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
         m_dest->num_options =
             cupsAddOption("printer-uri-supported", uri.constData(), m_dest->num_options, &m_dest->options);
     m_http = Connect();
-    m_info = m_http ? cupsCopyDestInfo(m_http, m_dest) : nullptr;
+    m_info = m_http ? LxRequestDeadline::Run(m_http, RequestMs(), [this] { return cupsCopyDestInfo(m_http, m_dest); })
+                    : nullptr;
     if (!m_info)
         return unreachable(true);
     if (cupsCheckDestSupported(m_http, m_dest, m_info, "document-format", CUPS_FORMAT_PDF))
@@ -195,10 +202,15 @@ bool LxCupsPrintTarget::CreateJob()
     int id = 0;
     // A printer that takes one job at a time is busy until the last one has printed.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyWaitMs);
-    ipp_status_t status = cupsCreateDestJob(m_http, m_dest, m_info, &id, name.constData(), count, options);
+    const auto createJob = [&] {
+        return LxRequestDeadline::Run(m_http, RequestMs(), [&] {
+            return cupsCreateDestJob(m_http, m_dest, m_info, &id, name.constData(), count, options);
+        });
+    };
+    ipp_status_t status = createJob();
     while (status == IPP_STATUS_ERROR_BUSY && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPauseMs));
-        status = cupsCreateDestJob(m_http, m_dest, m_info, &id, name.constData(), count, options);
+        status = createJob();
     }
     cupsFreeOptions(count, options);
     if (status > IPP_STATUS_OK_CONFLICTING || id <= 0) {
@@ -211,8 +223,10 @@ bool LxCupsPrintTarget::CreateJob()
     m_pages = 0;
     // Pages go out as they end: a PDF document opens with its first piece, a raster one now.
     const auto openDocument = [this, name] {
-        m_documentOpen = cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, name.constData(), m_format.constData(),
-                                               0, nullptr, 1) == HTTP_STATUS_CONTINUE;
+        m_documentOpen = LxRequestDeadline::Run(m_http, RequestMs(), [&] {
+                             return cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, name.constData(),
+                                                          m_format.constData(), 0, nullptr, 1);
+                         }) == HTTP_STATUS_CONTINUE;
         return m_documentOpen;
     };
     bool ok = true;
@@ -247,7 +261,9 @@ bool LxCupsPrintTarget::FinishJob()
     }
     if (ok && m_documentOpen) {
         m_documentOpen = false;
-        ok = cupsFinishDestDocument(m_http, m_dest, m_info) <= IPP_STATUS_OK_CONFLICTING;
+        ok = LxRequestDeadline::Run(m_http, RequestMs(), [this] {
+                 return cupsFinishDestDocument(m_http, m_dest, m_info);
+             }) <= IPP_STATUS_OK_CONFLICTING;
     }
     if (!ok)
         return false;
@@ -394,7 +410,7 @@ void LxCupsPrintTarget::AbortDoc()
     http_t* http = m_documentOpen ? Connect() : m_http;
     for (const int id : cancelled) {
         if (http)
-            cupsCancelDestJob(http, m_dest, id);
+            LxRequestDeadline::Run(http, RequestMs(), [&] { return cupsCancelDestJob(http, m_dest, id); });
     }
     if (m_documentOpen && http)
         httpClose(http);

@@ -73,6 +73,8 @@ private:
     bool StreamFailed() const;
     // A new connection to the destination; null when it does not answer.
     http_t* Connect() const;
+    // How long a request and its answer may take: the scheduler's deadline for a queue.
+    int RequestMs() const;
     static ssize_t RasterWrite(void* context, unsigned char* bytes, size_t length);
     void Release();
 

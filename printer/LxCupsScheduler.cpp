@@ -1,11 +1,12 @@
 #include "printer/LxCupsScheduler.h"
 
+#include "printer/LxProbeBackoff.h"
+#include "printer/LxRequestDeadline.h"
+
 #include "platform/framework/WinApp.h"
 #include "resources/CnMessageIds.h"
 
 #include <cups/cups.h>
-
-#include <strings.h>
 
 #include <chrono>
 #include <memory>
@@ -23,6 +24,8 @@ struct SchedulerState {
     // The scheduler the state is of: its host (or socket) and port.
     QByteArray server;
     Heard heard = Heard::Unasked;
+    // How long the prober waits between its questions.
+    LxProbeBackoff backoff;
     // The thread that asks whether the scheduler is back, by number; 0 for none. A thread whose
     // number is no longer here ends.
     unsigned prober = 0;
@@ -46,6 +49,7 @@ Heard HeardOf(SchedulerState& state, const QByteArray& server)
     if (state.server != server) {
         state.server = server;
         state.heard = Heard::Unasked;
+        state.backoff = LxProbeBackoff();
         // The last one's prober ends when it wakes.
         state.prober = 0;
     }
@@ -68,17 +72,17 @@ http_t* OpenBounded(const QByteArray& host, int port, bool* gaveUp)
     return http;
 }
 
-// Sends the request and reads the answer; null without one. The request goes without asking
-// for "100 Continue" first, for which libcups' own requests wait a second that a silent
-// scheduler adds to every request.
-ipp_t* Send(http_t* http, ipp_t* request, const char* resource)
+// Sends the request and reads the answer within the scheduler's deadline; null without one,
+// with `passed` set when the deadline ended it. The request goes without asking for
+// "100 Continue" first, for which libcups' own requests wait a second that a silent scheduler
+// adds to every request.
+ipp_t* Send(http_t* http, ipp_t* request, const char* resource, bool& passed)
 {
+    // The deadline also makes a connection the scheduler has closed after its last answer anew.
+    LxRequestDeadline deadline(http, LxCupsScheduler::kRequestMs);
     if (httpGetState(http) != HTTP_STATE_WAITING)
         httpFlush(http);
-    // The scheduler closes a connection after some answers.
-    if (strcasecmp(httpGetField(http, HTTP_FIELD_CONNECTION), "close") == 0 &&
-        httpReconnect2(http, LxCupsScheduler::kConnectMs, nullptr) != 0)
-        return nullptr;
+    ipp_t* answer = nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
         httpClearFields(http);
         httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
@@ -86,20 +90,43 @@ ipp_t* Send(http_t* http, ipp_t* request, const char* resource)
         if (httpPost(http, resource) != 0) {
             // A kept connection the scheduler has closed meanwhile: once more on a new one.
             if (attempt > 0 || httpReconnect2(http, LxCupsScheduler::kConnectMs, nullptr) != 0)
-                return nullptr;
+                break;
+            deadline.Follow();
             continue;
         }
         ippSetState(request, IPP_STATE_IDLE);
         ipp_state_t state = IPP_STATE_IDLE;
         while (state != IPP_STATE_DATA && state != IPP_STATE_ERROR)
             state = ippWrite(http, request);
-        return state == IPP_STATE_DATA ? cupsGetResponse(http, resource) : nullptr;
+        answer = state == IPP_STATE_DATA ? cupsGetResponse(http, resource) : nullptr;
+        break;
     }
-    return nullptr;
+    passed = deadline.Passed();
+    return answer;
 }
 
-// Asks the away scheduler every kProbeMs whether it is back, until it answers or the library
-// is set up for another one.
+// Whether the scheduler answers what the application asks it first once it is back: its list
+// of queues. A scheduler that answers less (its default printer, say) would hold the
+// application's thread again.
+bool AnswersQueueList(const QByteArray& host, int port)
+{
+    bool gaveUp = false;
+    http_t* http = OpenBounded(host, port, &gaveUp);
+    if (!http)
+        return false;
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    bool passed = false;
+    ipp_t* answer = Send(http, request, "/", passed);
+    const bool answered = answer != nullptr && !passed;
+    ippDelete(answer);
+    ippDelete(request);
+    httpClose(http);
+    return answered;
+}
+
+// Asks the away scheduler, as often as its back-off says, whether it is back, until it answers
+// or the library is set up for another one.
 void ProbeScheduler(const std::shared_ptr<SchedulerState>& state, const QByteArray& host, int port, unsigned self)
 {
     const QByteArray server = ServerKey(host, port);
@@ -108,7 +135,12 @@ void ProbeScheduler(const std::shared_ptr<SchedulerState>& state, const QByteArr
         return state->prober == self && state->server == server && state->heard == Heard::Away;
     };
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(LxCupsScheduler::kProbeMs));
+        std::chrono::milliseconds wait;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            wait = state->backoff.Interval();
+        }
+        std::this_thread::sleep_for(wait);
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             if (!current()) {
@@ -117,18 +149,7 @@ void ProbeScheduler(const std::shared_ptr<SchedulerState>& state, const QByteArr
                 return;
             }
         }
-        bool gaveUp = false;
-        http_t* http = OpenBounded(host, port, &gaveUp);
-        if (!http)
-            continue;
-        // Answered also by a scheduler without a default destination.
-        ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
-        ipp_t* answer = Send(http, request, "/");
-        const bool answered = answer != nullptr;
-        ippDelete(answer);
-        ippDelete(request);
-        httpClose(http);
-        if (!answered)
+        if (!AnswersQueueList(host, port))
             continue;
         {
             std::lock_guard<std::mutex> lock(state->mutex);
@@ -138,6 +159,7 @@ void ProbeScheduler(const std::shared_ptr<SchedulerState>& state, const QByteArr
             if (!answering)
                 return;
             state->heard = Heard::Answering;
+            state->backoff.Answered(std::chrono::steady_clock::now());
         }
         // Its queues count from now on: the application's thread looks at them again. Outside
         // the lock, as the message queue has a lock of its own.
@@ -186,6 +208,8 @@ void LxCupsScheduler::Connection::Note(bool answered)
         state->heard = Heard::Answering;
         return;
     }
+    if (state->heard != Heard::Away)
+        state->backoff.WentAway(std::chrono::steady_clock::now());
     state->heard = Heard::Away;
     if (state->prober == 0) {
         state->prober = ++state->probers;
@@ -198,16 +222,23 @@ ipp_t* LxCupsScheduler::Connection::Ask(ipp_t* request, const char* resource)
     const std::unique_ptr<ipp_t, decltype(&ippDelete)> sent(request, ippDelete);
     if (!*this)
         return nullptr;
-    ipp_t* answer = Send(m_http, request, resource);
-    Note(answer || (!m_gaveUp && httpGetStatus(m_http) != HTTP_STATUS_ERROR));
+    bool passed = false;
+    ipp_t* answer = Send(m_http, request, resource, passed);
+    Note(answer || (!passed && !m_gaveUp && httpGetStatus(m_http) != HTTP_STATUS_ERROR));
     return answer;
 }
 
-bool LxCupsScheduler::Connection::Check()
+bool LxCupsScheduler::Connection::Call(const std::function<void(http_t*)>& call)
 {
     if (!*this)
         return false;
-    const bool answered = !m_gaveUp && httpGetStatus(m_http) != HTTP_STATUS_ERROR;
+    bool passed = false;
+    {
+        LxRequestDeadline deadline(m_http, kRequestMs);
+        call(m_http);
+        passed = deadline.Passed();
+    }
+    const bool answered = !passed && !m_gaveUp && httpGetStatus(m_http) != HTTP_STATUS_ERROR;
     Note(answered);
     return answered;
 }

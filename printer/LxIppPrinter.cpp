@@ -1,5 +1,7 @@
 #include "printer/LxIppPrinter.h"
 
+#include "printer/LxRequestDeadline.h"
+
 #include <QUrl>
 
 #include <cups/cups.h>
@@ -110,7 +112,8 @@ bool LxIppPrinter::Query(const QStringList& attributes)
             ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(values.size()),
                           nullptr, values.data());
         }
-        if (!KeepAnswer(cupsDoRequest(m_http, request, m_resource.constData()))) {
+        if (!KeepAnswer(LxRequestDeadline::Run(
+                m_http, kTimeoutMs, [&] { return cupsDoRequest(m_http, request, m_resource.constData()); }))) {
             Close();
             if (!kept)
                 break;

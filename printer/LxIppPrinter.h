@@ -1,4 +1,4 @@
-// One IPP printer reached at its URI: the connection (owned; every wait on it bounded) and
+// One IPP printer reached at its URI: the connection (owned; every request on it bounded) and
 // what its Get-Printer-Attributes answer says about the loaded media, the inks, the document
 // formats and the printer's make and model. The answer is outside data: counts and sizes are
 // bounded and a malformed value reads as not available.
@@ -58,7 +58,8 @@ public:
     // A media or marker colour name ("white", "#0000ff"); nothing for a name it does not know.
     static std::optional<COLORREF> ColorFromName(const QString& name);
 
-    // How long a connection or an answer may take, milliseconds.
+    // How long a connection, a wait for a piece of an answer and a request in all may take,
+    // milliseconds.
     static constexpr int kTimeoutMs = 5000;
 
 private:

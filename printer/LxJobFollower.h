@@ -35,6 +35,7 @@ public:
     // One question; a state of 0 when the destination does not answer.
     static Outcome Ask(const LxPrintTarget::SentJob& job);
 
-    // How long a connection or an answer may take, milliseconds.
+    // How long a connection, a wait for a piece of an answer and a question in all may take,
+    // milliseconds.
     static constexpr int kTimeoutMs = 2000;
 };

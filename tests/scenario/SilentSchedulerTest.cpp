@@ -1,8 +1,10 @@
 // A CUPS scheduler that is away holds nothing up and loses nothing: a start against a scheduler
-// that takes connections and never answers, a stopped one and a frozen one shows its window
-// within a few seconds and opens Printer Setup at once, the description stands in for the
-// default printer without being written over it, and a scheduler that answers again has its
-// queue picked up as the default printer.
+// that takes connections and never answers, one that answers a byte every 0.8 s, one that
+// answers only for its default printer, a stopped one and a frozen one shows its window within
+// a few seconds and opens Printer Setup at once, the description stands in for the default
+// printer without being written over it, and a scheduler that answers again has its queue
+// picked up as the default printer. One that answers only for its default printer is not
+// taken for back: the window does not ask it again.
 #include "LatePrinter.h"
 #include "ScenarioSupport.h"
 #include "app/CnDoc.h"
@@ -12,6 +14,7 @@
 #include "app/MainFrame.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
+#include "common/SlowScheduler.h"
 #include "common/VirtualPrinter.h"
 #include "layout/LayoutSheet.h"
 #include "platform/LxProfile.h"
@@ -28,31 +31,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cups/cups.h>
-
 #include <memory>
 
 namespace {
-
-// Points the client library at another scheduler while it lives.
-class SchedulerAt {
-public:
-    explicit SchedulerAt(const QByteArray& server) : m_previous(qgetenv("CUPS_SERVER"))
-    {
-        qputenv("CUPS_SERVER", server);
-        cupsSetServer(server.constData());
-    }
-    ~SchedulerAt()
-    {
-        qputenv("CUPS_SERVER", m_previous);
-        cupsSetServer(nullptr);
-    }
-    SchedulerAt(const SchedulerAt&) = delete;
-    SchedulerAt& operator=(const SchedulerAt&) = delete;
-
-private:
-    QByteArray m_previous;
-};
 
 // The settings profile where the program keeps it once started.
 LxProfile& ProgramProfile()
@@ -85,13 +66,19 @@ TEST(SilentScheduler, AStartWithoutAnAnsweringSchedulerHoldsNothingUpAndKeepsThe
     ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
     LatePrinter silent;
     ASSERT_TRUE(silent.Ok());
+    SlowScheduler trickling(SlowScheduler::Kind::Trickle);
+    ASSERT_TRUE(trickling.Ok());
+    SlowScheduler defaultOnly(SlowScheduler::Kind::DefaultOnly);
+    ASSERT_TRUE(defaultOnly.Ok());
 
-    enum class Scheduler { Silent, Stopped, Frozen };
+    enum class Scheduler { Silent, Trickling, DefaultOnly, Stopped, Frozen };
     const struct {
         const char* what;
         Scheduler scheduler;
     } cases[] = {{"stopped", Scheduler::Stopped},
                  {"takes connections and never answers", Scheduler::Silent},
+                 {"answers a byte every 0.8 s", Scheduler::Trickling},
+                 {"answers only for its default printer", Scheduler::DefaultOnly},
                  {"frozen, then answering again", Scheduler::Frozen}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,6 +89,10 @@ TEST(SilentScheduler, AStartWithoutAnAnsweringSchedulerHoldsNothingUpAndKeepsThe
         std::unique_ptr<SchedulerAt> server;
         if (c.scheduler == Scheduler::Silent)
             server = std::make_unique<SchedulerAt>("127.0.0.1:" + QByteArray::number(silent.Port()));
+        else if (c.scheduler == Scheduler::Trickling)
+            server = std::make_unique<SchedulerAt>(trickling.Server());
+        else if (c.scheduler == Scheduler::DefaultOnly)
+            server = std::make_unique<SchedulerAt>(defaultOnly.Server());
         else if (c.scheduler == Scheduler::Stopped)
             server = std::make_unique<SchedulerAt>("127.0.0.1:" + QByteArray::number(VirtualPrinter::FreePort()));
         else
@@ -120,6 +111,9 @@ TEST(SilentScheduler, AStartWithoutAnAnsweringSchedulerHoldsNothingUpAndKeepsThe
         EXPECT_LT(shownAfter, 3000);
         if (c.scheduler == Scheduler::Silent) {
             EXPECT_GE(silent.Requests(), 1);
+        }
+        if (c.scheduler == Scheduler::Trickling) {
+            EXPECT_GE(trickling.Requests(), 1);
         }
 
         // The description stands in for the queue, and the queue stays the default printer.
@@ -142,6 +136,16 @@ TEST(SilentScheduler, AStartWithoutAnAnsweringSchedulerHoldsNothingUpAndKeepsThe
         EXPECT_LT(clock.elapsed(), 3000);
         EXPECT_EQ(listed, QStringList{QStringLiteral("Quenral LX-620")});
 
+        if (c.scheduler == Scheduler::DefaultOnly) {
+            // Every question the window asks of the queues asks where they print; the prober
+            // asks twice whether the scheduler is back. It holds the prober's question as it
+            // held the window's, so it is not taken for back and the window does not ask again:
+            // the one wait at the start is the only one.
+            const auto window = [&] { return defaultOnly.Requests(QByteArray(), "device-uri"); };
+            EXPECT_TRUE(Pump([&] { return defaultOnly.Requests() - window() >= 2; }, 20000));
+            QApplication::processEvents();
+            EXPECT_EQ(window(), 1);
+        }
         if (c.scheduler == Scheduler::Frozen) {
             // Answering again, the scheduler's queue is the default printer once more.
             ASSERT_TRUE(printer.FreezeScheduler(false));
