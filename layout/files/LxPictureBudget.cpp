@@ -12,7 +12,9 @@ thread_local LxBudgetScope* t_pictureScope = nullptr;
 
 }  // namespace
 
-LxPictureBudget::Scope::Scope() : LxBudgetScope(t_pictureScope, kMaxPixels) {}
+LxPictureBudget::Scope::Scope() : LxBudgetScope(t_pictureScope, kMaxPixels)
+{
+}
 
 bool LxPictureBudget::Charge(qint64 pixels)
 {

@@ -17,7 +17,9 @@ LxSymbolBudget::Scope* Current()
 
 }  // namespace
 
-LxSymbolBudget::Scope::Scope() : LxBudgetScope(t_current, kMaxCost) {}
+LxSymbolBudget::Scope::Scope() : LxBudgetScope(t_current, kMaxCost)
+{
+}
 
 LxSymbolBudget::Refused LxSymbolBudget::Scope::Refusal() const
 {

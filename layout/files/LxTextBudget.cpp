@@ -13,7 +13,9 @@ thread_local qint64 t_charged = 0;
 
 }  // namespace
 
-LxTextBudget::Scope::Scope() : LxBudgetScope(t_textScope, kMaxCost) {}
+LxTextBudget::Scope::Scope() : LxBudgetScope(t_textScope, kMaxCost)
+{
+}
 
 bool LxTextBudget::ChargeRun(qint64 characters)
 {

@@ -16,9 +16,14 @@
 
 class LxTextBudget {
 public:
-    // The unit is one character shaped and laid out.
+    // The unit is one character shaped and laid out. One text of 8 million letters (one word),
+    // 20,000 texts of 176 letters and 20,000 of 11 letters in groups or table cells, and 20,000
+    // arranged or art texts, which read in 3-10 s at 200-800 MB, are refused in 0.5-5 s at
+    // 60-260 MB (one core of the release build at load 20), most of it reading their objects;
+    // the test layouts all open.
     static constexpr qint64 kMaxCost = qint64(1) << 20;
-    // What each shaping of a run counts besides its characters.
+    // What each shaping of a run counts besides its characters: the font, the item and the
+    // run's arrays are made for it however short it is.
     static constexpr qint64 kRunCost = 64;
 
     // One operation on a layout: the text laid out while it lasts charges it. Scopes nest;
