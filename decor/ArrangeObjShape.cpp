@@ -5,6 +5,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxDocShell.h"
 #include "layout/LxView.h"
+#include "layout/files/LxTextBudget.h"
 #include "platform/LxProfile.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxScriptCache.h"
@@ -70,6 +71,14 @@ int CArrangeObj::ShapeLine(const CLxFontInfo& fontRecord, const QString& text, b
     if (length == 0) {
         glyphs.clear();
         clusterMap.clear();
+        advances.clear();
+        glyphOffsets.clear();
+        return glyphIndexFlag;
+    }
+    // Past the operation's text budget the text is left without glyphs.
+    if (!LxTextBudget::ChargeRun(length)) {
+        clusterMap.clear();
+        glyphs.clear();
         advances.clear();
         glyphOffsets.clear();
         return glyphIndexFlag;

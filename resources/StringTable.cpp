@@ -135,6 +135,9 @@ const LxResString g_cnresStrings[] = {
     S(1380, "The record in line %1 has more than %2 fields."),
     S(1381, "The record in line %1 has more than %2 characters."),
     S(1382, "A value of the record in line %1 has more than %2 characters."),
+    S(1383,
+      "The text of this layout is too long together to open or print. Use shorter texts, shorter merged values or "
+      "fewer text objects, or spread them over several layouts."),
     S(1385, "The print service (CUPS) does not answer."),
 
     // Folders, contact fields, toolbars

@@ -4,6 +4,8 @@
 // run shaped together. The thread's spare arrays serve runs that gain glyphs.
 #include "text/LxString.h"
 
+#include "layout/files/LxTextBudget.h"
+
 #include "platform/text/LxFont.h"
 #include "platform/text/LxFontCache.h"
 #include "platform/text/LxFontCatalog.h"
@@ -153,6 +155,10 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         TakeArrays(*this);
     if (int(charExtra.size()) != n)
         charExtra.assign(size_t(n), 0);
+    // Every text any object lays out is shaped here, again at each layout, however its glyphs
+    // are then found: past the operation's text budget the run is left unshaped.
+    if (n > 0 && !embeddedObject && !LxTextBudget::ChargeRun(n))
+        return;
 
     const LOGFONTW lf = MeasureLogFont();
     if (ShapeFromMemo(lf))

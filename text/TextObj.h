@@ -505,6 +505,9 @@ protected:
         // Held apart, so that a new input takes an entry's place by a swap of pointers.
         std::unique_ptr<LayoutInput> input = std::make_unique<LayoutInput>();
         LayoutOutput output;
+        // What making the output charged the text budget: a text that takes it is charged the
+        // same, as laying it out would be.
+        qint64 charge = 0;
     };
     // A few states at once: the cells of a repeat may differ in size by a unit.
     static std::array<SharedLayout, 4>& Shared();

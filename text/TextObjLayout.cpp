@@ -6,6 +6,7 @@
 #include "layout/LayoutPage.h"
 #include "layout/LxDoc.h"
 #include "layout/LxEmbeddedObjects.h"
+#include "layout/files/LxTextBudget.h"
 #include "platform/LxMath.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxFontCache.h"
@@ -226,13 +227,19 @@ void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)
         if (entry.hasInput && *entry.input == *input) {
             entry.lastUse = ++uses;
             if (entry.hasOutput) {
+                // Past the text budget the text is left as it was.
+                if (!LxTextBudget::Charge(entry.charge))
+                    return;
                 TakeLayoutOutput(entry.output, origin);
                 // As the layout itself leaves its key.
                 hasLayoutKey = updateFrame && alignFlags == 0 && MakeLayoutKey(layoutKey);
                 ++s_sharedLayouts;
             } else {
+                const qint64 charged = LxTextBudget::ChargedInAll();
                 LayOut(updateFrame, refitObjects, alignFlags);
-                entry.hasOutput = KeepLayoutOutput(entry.output, origin);
+                // A layout cut short by the text budget is no layout to share.
+                entry.hasOutput = !LxTextBudget::Exceeded() && KeepLayoutOutput(entry.output, origin);
+                entry.charge = LxTextBudget::ChargedInAll() - charged;
             }
             return;
         }

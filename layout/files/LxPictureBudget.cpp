@@ -8,38 +8,22 @@
 namespace {
 
 // Each thread reads its own layouts.
-thread_local LxPictureBudget::Scope* t_pictureScope = nullptr;
+thread_local LxBudgetScope* t_pictureScope = nullptr;
 
 }  // namespace
 
-LxPictureBudget::Scope::Scope() : m_outer(t_pictureScope)
+LxPictureBudget::Scope::Scope() : LxBudgetScope(t_pictureScope, kMaxPixels)
 {
-    t_pictureScope = this;
-}
-
-LxPictureBudget::Scope::~Scope()
-{
-    t_pictureScope = m_outer;
 }
 
 bool LxPictureBudget::Charge(qint64 pixels)
 {
-    Scope* scope = t_pictureScope;
-    if (!scope)
-        return true;
-    if (scope->m_exceeded)
-        return false;
-    if (pixels > kMaxPixels - scope->m_charged) {
-        scope->m_exceeded = true;
-        return false;
-    }
-    scope->m_charged += std::max<qint64>(pixels, 0);
-    return true;
+    return LxBudgetScope::ChargeInnermost(t_pictureScope, std::max<qint64>(pixels, 0));
 }
 
 bool LxPictureBudget::Exceeded()
 {
-    return t_pictureScope && t_pictureScope->m_exceeded;
+    return LxBudgetScope::InnermostExceeded(t_pictureScope);
 }
 
 QString LxPictureBudget::Message()

@@ -8,6 +8,8 @@
 // operation is refused with a message that names pictures.
 #pragma once
 
+#include "layout/files/LxBudgetScope.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -23,22 +25,9 @@ public:
 
     // One operation on a layout: the pictures taken in while it lasts charge it. Scopes nest;
     // the innermost one is charged.
-    class Scope {
+    class Scope : public LxBudgetScope {
     public:
         Scope();
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-        // A picture was refused: the operation passed the budget.
-        bool Exceeded() const { return m_exceeded; }
-        qint64 Charged() const { return m_charged; }
-
-    private:
-        friend class LxPictureBudget;
-        Scope* m_outer;
-        qint64 m_charged = 0;
-        bool m_exceeded = false;
     };
 
     // So many pixels are about to be decoded or worked on: false, once the innermost scope

@@ -4,44 +4,45 @@
 #include "platform/LxResourceStrings.h"
 #include "resources/CnStringIds.h"
 
-#include <algorithm>
-
 namespace {
 
 // Each thread reads its own layouts.
-thread_local LxSymbolBudget::Scope* t_current = nullptr;
+thread_local LxBudgetScope* t_current = nullptr;
 thread_local LxSymbolBudget::Build* t_build = nullptr;
+
+LxSymbolBudget::Scope* Current()
+{
+    return static_cast<LxSymbolBudget::Scope*>(t_current);
+}
 
 }  // namespace
 
-LxSymbolBudget::Scope::Scope() : m_outer(t_current)
+LxSymbolBudget::Scope::Scope() : LxBudgetScope(t_current, kMaxCost)
 {
-    t_current = this;
 }
 
-LxSymbolBudget::Scope::~Scope()
+LxSymbolBudget::Refused LxSymbolBudget::Scope::Refusal() const
 {
-    t_current = m_outer;
+    if (m_refused)
+        return m_refused;
+    if (m_pictures.Exceeded())
+        return Refused(PicturesTooLarge);
+    return m_text.Exceeded() ? Refused(TextTooLong) : Refused();
 }
 
 bool LxSymbolBudget::Scope::Take(qint64 cost, bool object)
 {
-    if (m_refused)
-        return false;
-    // A symbol smaller than its estimate gives the difference back.
-    if (cost < 0) {
-        m_charged = std::max<qint64>(m_charged + cost, 0);
-        return true;
-    }
-    if (cost > kMaxCost - m_charged) {
-        const qint64 builds = m_objects + (object ? 1 : 0);
-        const qint64 total = m_charged + cost;
-        // Where the barcodes' own share is most of the work, their number is what to cut.
-        const Excess excess = builds * kObjectCost * 2 >= total ? TooManyBarcodes : TooLarge;
-        m_refused = Refused(excess, kMaxCost * builds / total);
+    const qint64 charged = Charged();
+    if (!LxBudgetScope::Take(cost)) {
+        if (!m_refused) {
+            const qint64 builds = m_objects + (object ? 1 : 0);
+            const qint64 total = charged + cost;
+            // Where the barcodes' own share is most of the work, their number is what to cut.
+            const Excess excess = builds * kObjectCost * 2 >= total ? TooManyBarcodes : TooLarge;
+            m_refused = Refused(excess, kMaxCost * builds / total);
+        }
         return false;
     }
-    m_charged += cost;
     m_objects += object ? 1 : 0;
     return true;
 }
@@ -58,12 +59,12 @@ LxSymbolBudget::Build::~Build()
 
 bool LxSymbolBudget::ChargeObject()
 {
-    return !t_current || t_current->Take(kObjectCost, true);
+    return !t_current || Current()->Take(kObjectCost, true);
 }
 
 bool LxSymbolBudget::Charge(qint64 modules)
 {
-    return !t_current || t_current->Take(modules, false);
+    return !t_current || Current()->Take(modules, false);
 }
 
 bool LxSymbolBudget::ChargeSymbol(const QByteArray& request, qint64 least,
@@ -86,13 +87,15 @@ bool LxSymbolBudget::ChargeSymbol(const QByteArray& request, qint64 least,
 
 bool LxSymbolBudget::Exceeded()
 {
-    return t_current && t_current->Exceeded();
+    return LxBudgetScope::InnermostExceeded(t_current);
 }
 
 QString LxSymbolBudget::Message(const Refused& refused)
 {
     if (refused.excess == PicturesTooLarge)
         return LxPictureBudget::Message();
+    if (refused.excess == TextTooLong)
+        return LxTextBudget::Message();
     if (refused.excess == TooManyBarcodes)
         return LxResourceStrings::LoadString(CnStr::SymbolBudgetCount)
             .replace(QStringLiteral("%1"), LxLocale::User().toString(qlonglong(refused.barcodes)));

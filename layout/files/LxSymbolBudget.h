@@ -16,7 +16,9 @@
 // operation with it.
 #pragma once
 
+#include "layout/files/LxBudgetScope.h"
 #include "layout/files/LxPictureBudget.h"
+#include "layout/files/LxTextBudget.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -63,7 +65,7 @@ public:
     static constexpr qint64 kGlyphCost = 16;
 
     // What made an operation pass the budget.
-    enum Excess { NotExceeded = 0, TooManyBarcodes, TooLarge, PicturesTooLarge };
+    enum Excess { NotExceeded = 0, TooManyBarcodes, TooLarge, PicturesTooLarge, TextTooLong };
 
     // A refused operation: what was too much and how many barcodes like those it built, each
     // charged the mean of its builds up to the refusal, one layout holds.
@@ -76,28 +78,22 @@ public:
 
     // One operation on a layout: the barcodes built while it lasts charge it. Scopes nest; the
     // innermost one is charged.
-    class Scope {
+    class Scope : public LxBudgetScope {
     public:
         Scope();
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
 
-        // A build was refused: the operation passed the budget.
-        bool Exceeded() const { return bool(m_refused); }
-        Refused Refusal() const { return !m_refused && m_pictures.Exceeded() ? Refused(PicturesTooLarge) : m_refused; }
-        qint64 Charged() const { return m_charged; }
+        // What the operation passed first: its barcodes, else its pictures, else its text.
+        Refused Refusal() const;
 
     private:
         friend class LxSymbolBudget;
         bool Take(qint64 cost, bool object);
 
-        Scope* m_outer;
-        qint64 m_charged = 0;
         qint64 m_objects = 0;
         Refused m_refused;
-        // The pictures of the same operation, bounded on their own.
+        // The pictures and the text of the same operation, bounded on their own.
         LxPictureBudget::Scope m_pictures;
+        LxTextBudget::Scope m_text;
     };
 
     // One build of one barcode object: the symbols it has charged. Its encoders may ask for a

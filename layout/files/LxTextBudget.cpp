@@ -1,0 +1,46 @@
+#include "layout/files/LxTextBudget.h"
+
+#include "platform/LxResourceStrings.h"
+#include "resources/CnStringIds.h"
+
+#include <algorithm>
+
+namespace {
+
+// Each thread reads its own layouts.
+thread_local LxBudgetScope* t_textScope = nullptr;
+thread_local qint64 t_charged = 0;
+
+}  // namespace
+
+LxTextBudget::Scope::Scope() : LxBudgetScope(t_textScope, kMaxCost)
+{
+}
+
+bool LxTextBudget::ChargeRun(qint64 characters)
+{
+    return Charge(kRunCost + std::max<qint64>(characters, 0));
+}
+
+bool LxTextBudget::Charge(qint64 cost)
+{
+    if (!LxBudgetScope::ChargeInnermost(t_textScope, std::max<qint64>(cost, 0)))
+        return false;
+    t_charged += std::max<qint64>(cost, 0);
+    return true;
+}
+
+qint64 LxTextBudget::ChargedInAll()
+{
+    return t_charged;
+}
+
+bool LxTextBudget::Exceeded()
+{
+    return LxBudgetScope::InnermostExceeded(t_textScope);
+}
+
+QString LxTextBudget::Message()
+{
+    return LxResourceStrings::LoadString(CnStr::TextBudget);
+}

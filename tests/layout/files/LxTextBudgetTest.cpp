@@ -1,0 +1,215 @@
+// The text a layout may lay out: every text is charged its characters where it is laid out,
+// wherever it lies, copies of one text as much as the first; a layout or a record past the
+// budget is refused with a message that names text, and what it lays out stops at the budget.
+#include "layout/ObjectTestSupport.h"
+#include "layout/EveryClassLayout.h"
+
+#include "common/MessageRecorder.h"
+#include "graphics/GrpObj.h"
+#include "layout/LayoutPage.h"
+#include "layout/files/LxSymbolBudget.h"
+#include "layout/files/LxTextBudget.h"
+#include "table/TableCell.h"
+#include "table/TableObj.h"
+#include "text/TextObj.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A data source whose every field holds the same value.
+class ValueLink : public FakeMergeLink {
+public:
+    int GetRecordCount() override { return 1; }
+    QString GetMergeFieldText(LxMergeField*, int) override { return value; }
+    QString value;
+};
+
+using LxTextBudgetTest = ObjectTest;
+
+enum class Holder { Group, Cells };
+
+// A layout of `count` texts of `length` letters each, all alike, in one group or in the tiny
+// cells of one table (each letter a line of its own there).
+void SaveTexts(const QString& path, Holder place, int count, int length)
+{
+    QString letters;
+    for (int i = 0; i < length; ++i)
+        letters += QLatin1Char(char('a' + i % 26));
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    std::vector<LxObjPtr> texts;
+    for (int i = 0; i < count; ++i) {
+        auto text = MakeLxObj<CTextObj>(RECT(100, 100, 2000, 400));
+        text->SetText(letters, 0);
+        texts.push_back(std::move(text));
+    }
+    LxObjPtr container;
+    if (place == Holder::Group) {
+        auto group = MakeLxObj<CGrpObj>();
+        for (LxObjPtr& text : texts)
+            group->AddObject(text.release());
+        container = std::move(group);
+    } else {
+        auto table = MakeLxObj<CTableObj>(RECT(100, 100, 3100, 3100));
+        table->m_nColumns = count;
+        table->m_nRows = 1;
+        table->InitGrid(0, 0, 0);
+        table->BuildCells();
+        for (int i = 0; i < count; ++i)
+            table->GetCellAt(i + 1, 1)->SetContent(std::move(texts[size_t(i)]));
+        container = std::move(table);
+    }
+    container->SetDocument(&doc);
+    doc.GetCurrentPage()->objects.AddTail(container.release());
+    WriteLayoutFile(doc, path);
+}
+
+struct Read {
+    bool opened = false;
+    qint64 charged = 0;
+    std::vector<LxMessage> messages;
+};
+
+Read ReadLayout(const QString& path)
+{
+    // Every read lays its texts out anew: no layout is kept from the last one.
+    CTextObj::ForgetSharedLayout();
+    Read read;
+    MessageRecorder messages;
+    CLxDoc doc;
+    EXPECT_TRUE(doc.InitNewDocument(FALSE));
+    const qint64 before = LxTextBudget::ChargedInAll();
+    read.opened = doc.OnOpenDocument(path) != FALSE;
+    read.charged = LxTextBudget::ChargedInAll() - before;
+    read.messages = messages.messages;
+    return read;
+}
+
+}  // namespace
+
+TEST_F(LxTextBudgetTest, TheLongestTextsTheBudgetAdmitsOpenAndOneLetterMoreIsRefused)
+{
+    // Texts alike in one group: what a read charges grows by the same amount with each letter
+    // more in every text, at least the letter of each text (copies of a layout count as much as
+    // the first), at most a few layouts' worth.
+    constexpr int kTexts = 100;
+    const QString path = m_dir.filePath(QStringLiteral("texts.lbx"));
+    SaveTexts(path, Holder::Group, kTexts, 10);
+    const qint64 ten = ReadLayout(path).charged;
+    SaveTexts(path, Holder::Group, kTexts, 11);
+    const qint64 perLetter = ReadLayout(path).charged - ten;
+    EXPECT_GE(perLetter, kTexts);
+    EXPECT_LE(perLetter, 4 * kTexts);
+    ASSERT_GT(perLetter, 0);
+
+    const int longest = 10 + int((LxTextBudget::kMaxCost - ten) / perLetter);
+    SaveTexts(path, Holder::Group, kTexts, longest);
+    const Read at = ReadLayout(path);
+    EXPECT_TRUE(at.opened);
+    EXPECT_TRUE(at.messages.empty());
+    EXPECT_EQ(at.charged, ten + (longest - 10) * perLetter);
+    EXPECT_LE(at.charged, LxTextBudget::kMaxCost);
+
+    SaveTexts(path, Holder::Group, kTexts, longest + 1);
+    const Read over = ReadLayout(path);
+    EXPECT_FALSE(over.opened);
+    EXPECT_LE(over.charged, LxTextBudget::kMaxCost);
+    ASSERT_EQ(over.messages.size(), 1u);
+    EXPECT_EQ(over.messages[0].text, LxTextBudget::Message());
+}
+
+TEST_F(LxTextBudgetTest, TextsInTinyTableCellsAreChargedForEveryLineTheyMake)
+{
+    // The cells are narrower than a letter, so each text breaks into a line for every few
+    // letters, and each line is charged as a run: more than twice the letters, and a layout of
+    // 100 texts of 1,000 letters is refused.
+    const QString path = m_dir.filePath(QStringLiteral("cells.lbx"));
+    const struct {
+        int letters;
+        bool refused;
+    } rows[] = {{100, false}, {1000, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.letters);
+        SaveTexts(path, Holder::Cells, 100, row.letters);
+        const Read read = ReadLayout(path);
+        EXPECT_LE(read.charged, LxTextBudget::kMaxCost);
+        EXPECT_EQ(read.opened, !row.refused);
+        if (!row.refused) {
+            EXPECT_GE(read.charged, 2 * 100 * row.letters);
+            EXPECT_TRUE(read.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(read.messages.size(), 1u);
+        EXPECT_EQ(read.messages[0].text, LxTextBudget::Message());
+    }
+}
+
+TEST_F(LxTextBudgetTest, ARecordOfLongValuesIsRefusedNamingTextAndEachRecordIsCountedOnItsOwn)
+{
+    // 100 texts bound to a field: values of 60,000 letters (each within a merged value's bound)
+    // lay out six million together; values of 2,000 letters lay out far within the budget,
+    // record after record.
+    ValueLink link;
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    doc.SetMergeLink(&link);
+    std::vector<CTextObj*> texts;
+    for (int i = 0; i < 100; ++i) {
+        auto* text = new CTextObj(RECT(0, 0, 3000, 400));
+        doc.AddObject(text, FALSE);
+        text->SetMergeField(link.GetMergeField(0), 0);
+        texts.push_back(text);
+    }
+    const struct {
+        int letters;
+        bool refused;
+    } rows[] = {{2000, false}, {2000, false}, {60000, true}, {2000, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.letters);
+        link.value = QString(row.letters, QLatin1Char('w'));
+        const qint64 before = LxTextBudget::ChargedInAll();
+        doc.ApplyMergeToObjects(TRUE, TRUE);
+        const qint64 charged = LxTextBudget::ChargedInAll() - before;
+        EXPECT_LE(charged, LxTextBudget::kMaxCost);
+        if (!row.refused) {
+            EXPECT_FALSE(doc.m_recordOverBudget);
+            EXPECT_GE(charged, 100 * 2000);
+            continue;
+        }
+        EXPECT_EQ(doc.m_recordOverBudget.excess, LxSymbolBudget::TextTooLong);
+        const QString message = LxSymbolBudget::Message(doc.m_recordOverBudget);
+        EXPECT_EQ(message, LxTextBudget::Message());
+        EXPECT_TRUE(message.contains(QStringLiteral("text"))) << message.toStdString();
+    }
+    doc.SetMergeLink(nullptr);
+}
+
+TEST(LxTextBudget, TheInnermostScopeIsChargedAndARefusalIsTheTexts)
+{
+    // Outside every scope text is always laid out.
+    EXPECT_TRUE(LxTextBudget::ChargeRun(LxTextBudget::kMaxCost + 1));
+    EXPECT_FALSE(LxTextBudget::Exceeded());
+    const LxSymbolBudget::Scope outer;
+    ASSERT_TRUE(LxTextBudget::ChargeRun(10));
+    {
+        const LxSymbolBudget::Scope inner;
+        const qint64 run = LxTextBudget::kRunCost + 100;
+        for (qint64 i = 0; i < LxTextBudget::kMaxCost / run; ++i)
+            ASSERT_TRUE(LxTextBudget::ChargeRun(100)) << i;
+        EXPECT_FALSE(inner.Refusal());
+        EXPECT_FALSE(LxTextBudget::ChargeRun(100));
+        // Once refused, so is every later run, however short.
+        EXPECT_FALSE(LxTextBudget::ChargeRun(0));
+        EXPECT_TRUE(LxTextBudget::Exceeded());
+        EXPECT_EQ(inner.Refusal().excess, LxSymbolBudget::TextTooLong);
+        // Barcodes and pictures of the same operation are bounded on their own.
+        EXPECT_TRUE(LxSymbolBudget::ChargeObject());
+        EXPECT_TRUE(LxPictureBudget::Charge(1));
+    }
+    EXPECT_FALSE(outer.Refusal());
+    EXPECT_FALSE(LxTextBudget::Exceeded());
+    EXPECT_TRUE(LxTextBudget::ChargeRun(10));
+}
