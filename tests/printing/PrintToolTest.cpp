@@ -14,6 +14,7 @@
 #include "database/DBMerge.h"
 #include "database/DBMergeList.h"
 #include "decor/MontageObj.h"
+#include "graphics/GrpObj.h"
 #include "graphics/RectObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
@@ -733,6 +734,45 @@ TEST_F(PrintToolTest, AFaceMontageHasInkThroughBothTools)
     }
 }
 #endif
+
+// A label whose drawing passes the page's bound is not printed in part: the tool fails with the
+// cause and leaves no file, directly and in bands.
+TEST_F(PrintToolTest, ALabelThatPassesItsDrawingBoundIsNotPrinted)
+{
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    CLayoutPage* page = doc.GetCurrentPage();
+    page->sheet.printer = &printer;
+    page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
+    page->sheet.SyncWithPrinter(0);
+    // A square, then an ellipse no page could hold (its outline alone passes the bound), in a
+    // group.
+    auto group = MakeLxObj<CGrpObj>();
+    for (const RECT& r : {RECT(60, 60, 900, 300), RECT(-(1 << 29), -(1 << 29), 1 << 29, 1 << 29)}) {
+        auto* obj = new CRectObj(r);  // NOLINT(cppcoreguidelines-owning-memory)
+        obj->m_nShape = r.left < 0 ? CRectObj::ELLIPSE : CRectObj::RECTANGLE;
+        obj->m_pen = LOGPEN{PS_SOLID, {10, 10}, RGB(0, 0, 0)};
+        group->AddObject(obj);
+    }
+    group->SetDocument(&doc);
+    page->objects.AddTail(group.release());
+    ASSERT_TRUE(doc.SaveLbx(Path("stop.lbx"), FALSE));
+    page->sheet.printer = nullptr;
+    for (const bool banded : {false, true}) {
+        SCOPED_TRACE(banded);
+        QStringList args{Path("stop.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--out"),
+                         Path("stop.pdf")};
+        if (banded)
+            args << QStringLiteral("--banded");
+        const ToolRun r = Lxprint(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.trimmed(),
+                  QStringLiteral("lxprint: This layout has more to draw than one page can take, so it is shown only "
+                                 "in part and cannot be printed. Remove some objects or make them simpler, or spread "
+                                 "them over several layouts."));
+        EXPECT_FALSE(QFile::exists(Path("stop.pdf")));
+    }
+}
 
 TEST_F(PrintToolTest, FailuresLeaveNoFile)
 {
