@@ -607,36 +607,34 @@ TEST_F(LxViewTest, AMovedPaperEndRepaintsWhereTheAutoCaptionStood)
 TEST_F(LxViewTest, APageThatStopsDrawingShowsItsStartAndTellsOnceAfterThePaint)
 {
     MessageRecorder messages;
+    doc->SetTitle(QStringLiteral("A layout too much to draw"));
     auto* first = new CRectObj(RECT(100, 100, 300, 300));
-    first->m_brush = LOGBRUSH{BS_SOLID, RGB(0, 0, 255), 0};
+    first->m_brush = LOGBRUSH{BS_SOLID, RGB(0, 0, 0), 0};
     doc->AddObject(first, FALSE);
     // An ellipse no page could hold: the rows and columns of its shape alone pass the bound.
     doc->AddObject(new ShapeObj(RECT(-(1 << 29), -(1 << 29), 1 << 29, 1 << 29), true), FALSE);
     auto* last = new CRectObj(RECT(400, 100, 600, 300));
-    last->m_brush = LOGBRUSH{BS_SOLID, RGB(255, 0, 0), 0};
+    last->m_brush = LOGBRUSH{BS_SOLID, RGB(0, 0, 0), 0};
     doc->AddObject(last, FALSE);
     view->RefreshScrollState();
     view->ScrollToPosition(LxPoint(0, 0));
     const QRect client(QPoint(0, 0), view->viewport()->size());
-    // The window's own paints may have told already: the layout is given a name of its own.
-    QApplication::processEvents();
-    doc->SetTitle(QStringLiteral("A layout too much to draw"));
-    messages.messages.clear();
 
+    // The first paint of the layout, before the window's own.
     const QImage shown = view->RenderClientRect(client);
     EXPECT_TRUE(messages.messages.empty());
     QApplication::processEvents();
     EXPECT_EQ(messages.ids(), std::vector<UINT>{UINT(CnStr::DrawingStopped)});
-    EXPECT_EQ(shown.pixel(ClientOf(POINT(200, 200))), qRgb(0, 0, 255));
-    EXPECT_NE(shown.pixel(ClientOf(POINT(500, 200))), qRgb(255, 0, 0));
+    EXPECT_NE(shown.pixel(ClientOf(POINT(200, 200))), qRgb(255, 255, 255));
+    EXPECT_EQ(shown.pixel(ClientOf(POINT(500, 200))), qRgb(255, 255, 255));
 
     // Painted again, the same layout is not told again; another layout is.
     view->RenderClientRect(client);
-    QApplication::processEvents();
+    QTest::qWait(20);
     EXPECT_EQ(messages.messages.size(), 1u);
     doc->SetTitle(QStringLiteral("Another layout"));
     view->RenderClientRect(client);
-    QApplication::processEvents();
+    QTest::qWait(20);
     EXPECT_EQ(messages.messages.size(), 2u);
 }
 

@@ -357,24 +357,26 @@ TEST_F(PrintLoopTest, BandsAgreeWithDirectDrawing)
 TEST_F(PrintLoopTest, APageThatPassesItsDrawingBoundAbortsTheJob)
 {
     obj->m_rect = RECT(130, 70, 2900, 610);
-    CLayoutSheet::GetSettings().directPrint = 0;
     CLayoutSheet::GetSettings().xBand = 100;
     CLayoutSheet::GetSettings().yBand = 37;
     for (const int direct : {1, 0}) {
         SCOPED_TRACE(direct);
+        // The tape printer's unequal resolutions leave the choice to the profile.
+        CLayoutSheet::GetSettings().directPrint = direct;
         rec = Recording();
         obj->draws = 0;
         _PRINT_JOB whole = Job(0, 0, 2);
         whole.directOutput = direct;
         Print(whole);
-        ASSERT_EQ(rec.works.size(), 2u);
-        const int pageDraws = obj->draws / 2;
+        // Each record's copy prints the object on its first label.
+        ASSERT_EQ(rec.works.size(), 12u);
+        const int pageDraws = obj->draws / 6;
         const qint64 work = rec.works[0];
 
         rec = Recording();
         obj->draws = 0;
         MessageRecorder messages;
-        const PageWorkBound bound(work / 4);
+        const PageWorkBound bound(work / 8);
         _PRINT_JOB job = Job(0, 0, 2);
         job.directOutput = direct;
         Print(job);
@@ -385,7 +387,7 @@ TEST_F(PrintLoopTest, APageThatPassesItsDrawingBoundAbortsTheJob)
         if (direct)
             EXPECT_EQ(obj->draws, 1);
         else
-            EXPECT_LT(obj->draws, pageDraws / 2);
+            EXPECT_LT(obj->draws, pageDraws);
     }
 }
 

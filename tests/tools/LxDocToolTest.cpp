@@ -773,14 +773,19 @@ TEST_F(LxDocToolTest, RenderOfAPageThatPassesItsDrawingBoundKeepsWhatWasDrawnAnd
               QStringLiteral("lxdoc: This layout has more to draw than one page can take, so it is shown only in part "
                              "and cannot be printed. Remove some objects or make them simpler, or spread them over "
                              "several layouts."));
-    // The page as far as it was drawn: at 96 dpi a layout unit is 2/15 pixel.
+    // The page as far as it was drawn (at 96 dpi a layout unit is 2/15 pixel): the first
+    // square, not the last.
     const QImage image(Path("stop.png"));
     ASSERT_FALSE(image.isNull());
-    RECT paper;
-    doc.GetSheetRects(&paper, nullptr, TRUE);
-    const auto at = [&](int x, int y) { return image.pixel((x - paper.left) * 2 / 15, (y - paper.top) * 2 / 15); };
-    EXPECT_EQ(at(200, 200), qRgb(0, 0, 255));
-    EXPECT_EQ(at(500, 200), qRgb(255, 255, 255));
+    const auto inkIn = [&image](const RECT& r) {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (image.pixel(x * 2 / 15, y * 2 / 15) != qRgb(255, 255, 255))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(RECT(90, 90, 310, 310)));
+    EXPECT_FALSE(inkIn(RECT(390, 90, 610, 310)));
 }
 
 TEST_F(LxDocToolTest, RenderDrawsTheChosenPageAtItsPaperSize)

@@ -20,16 +20,18 @@
 
 namespace {
 
-// An object that counts the times it is drawn and fills its frame.
+// An object that counts the times it is drawn and fills its frame while `fills` is set.
 class CountedFill : public CLxObj {
 public:
     CountedFill(const RECT& rect, int& draws) : CLxObj(rect), m_draws(draws) {}
     bool DrawContent(LxDC* dc, DWORD) override
     {
         ++m_draws;
-        dc->FillSolidRect(m_rect, RGB(0, 0, 0));
+        if (fills)
+            dc->FillSolidRect(m_rect, RGB(0, 0, 0));
         return false;
     }
+    static inline bool fills = true;
 
 private:
     int& m_draws;
@@ -96,8 +98,9 @@ LxObjPtr Table(int columns, int rows)
 TEST_F(PageDrawingWork, APageStopsWhereItsBoundIsPassedInEveryContainer)
 {
     // 2,000 objects on the page, in a group, in the cells of a table, and in a group in a
-    // table's cell; one more object on the page after them. With a tenth of the whole page's
-    // work allowed, at most a tenth of them are drawn and none after the stop.
+    // table's cell; one more object on the page after them. With what their containers draw
+    // and a tenth of the objects' work allowed, at most a tenth of them are drawn and none
+    // after the stop.
     constexpr int kObjects = 2000;
     struct Case {
         const char* name;
@@ -143,18 +146,22 @@ TEST_F(PageDrawingWork, APageStopsWhereItsBoundIsPassedInEveryContainer)
         int draws = 0, after = 0;
         c.fill(*doc, draws);
         doc->AddObject(new CountedFill(RECT(2900, 2900, 3000, 3000), after), FALSE);
+        CountedFill::fills = false;
+        const qint64 containers = Print().second;
+        CountedFill::fills = true;
         const auto [whole, work] = Print();
         ASSERT_TRUE(whole);
-        ASSERT_EQ(draws, kObjects);
+        ASSERT_EQ(draws, 2 * kObjects);
 
         draws = after = 0;
-        const PageWorkBound bound(work / 10);
+        const qint64 allowed = containers + (work - containers) / 10;
+        const PageWorkBound bound(allowed);
         const auto [stoppedWhole, stoppedWork] = Print();
         EXPECT_FALSE(stoppedWhole);
         EXPECT_GT(draws, 0);
         EXPECT_LE(draws, kObjects / 10 + 1);
         EXPECT_EQ(after, 0);
-        EXPECT_LE(stoppedWork, work / 10);
+        EXPECT_LE(stoppedWork, allowed);
     }
 }
 
