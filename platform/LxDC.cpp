@@ -235,18 +235,34 @@ LxDC::Figure LxDC::MeasureFigure(const QPainterPath& device) const
 qint64 LxDC::PenSteps(const Figure& figure) const
 {
     // Without a pen the figure is still made.
-    if (m_s.pen.IsNull() || m_s.rop2 == R2_NOP)
+    const DevicePen pen = ResolvePen();
+    if (pen.kind == DevicePen::None)
         return figure.vertices;
-    if (GetPenDeviceWidth() > 1)
-        return figure.vertices * kWideVertexSteps +
-               (m_image ? figure.walked * kWidePixelSteps : figure.walked / kThinPixelsPerStep);
-    return figure.vertices * (m_image ? kVertexSteps : kVectorThinVertexSteps) + figure.walked / kThinPixelsPerStep;
+    const bool wide = pen.kind == DevicePen::Wide;
+    qint64 steps =
+        wide ? figure.vertices * kWideVertexSteps +
+                   (m_image ? figure.walked * kWidePixelSteps : figure.walked / kThinPixelsPerStep)
+             : figure.vertices * (m_image ? kVertexSteps : kVectorThinVertexSteps) + figure.walked / kThinPixelsPerStep;
+    if (!pen.dashes.empty()) {
+        // A styled pen draws each dash as a piece of its own: a run of pixels or a rectangle
+        // of its own on a vector device, an outline of its own with a wide pen.
+        qreal period = 0;
+        for (const qreal d : pen.dashes)
+            period += d;
+        period *= wide ? pen.width : 1;
+        // A pattern is pairs of a dash and a gap.
+        const qint64 dashesPerPeriod = qint64(pen.dashes.size()) / 2;
+        const qint64 dashes = qint64(double(figure.walked) * double(dashesPerPeriod) / std::max(1.0, period)) + 1;
+        steps += dashes *
+                 (wide ? (m_image ? kWideDashSteps : kVectorWideDashSteps) : (m_image ? kRectSteps : kVectorBandSteps));
+    }
+    return steps;
 }
 
 qint64 LxDC::FillSteps(const Figure& figure, const QRect& bounds, bool antialias) const
 {
     if (!m_image)
-        return figure.vertices * kVertexSteps;
+        return figure.vertices * kVectorVertexSteps;
     return figure.vertices * kVertexSteps + figure.rows * (antialias ? kSmoothRowSteps : kRowSteps) +
            VisiblePixels(bounds) / kFilledPixelsPerStep;
 }
@@ -261,10 +277,11 @@ qint64 LxDC::PictureSteps(const QImage& source, qint64 sourcePixels, const QRect
         const qint64 read = kCallSteps + sourcePixels / kCopiedPixelsPerStep;
         if (!converted && !m_work->pictures.insert(source.cacheKey()).second)
             return read;
-        return read + sourcePixels * kWrittenPictureSteps;
+        return read + (converted ? kConvertedPictureSteps : 0) + sourcePixels * kWrittenPictureSteps;
     }
+    // A converted picture is a new one, made and coloured pixel by pixel.
     const qint64 written = VisiblePixels(dest) / (scaled ? kScaledPixelsPerStep : kCopiedPixelsPerStep);
-    return kCallSteps + (converted ? sourcePixels / kCopiedPixelsPerStep : 0) + written;
+    return kCallSteps + (converted ? kConvertedPictureSteps + sourcePixels / kCopiedPixelsPerStep : 0) + written;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -217,13 +217,20 @@ public:
     // Each drawing call counts the work it does where it does it, in steps of about 40 ns of
     // one core: the call; the vertices of its outlines and figures, the pixels its pen walks
     // and the rows its fills cross; the pixels it fills and writes of pictures; each glyph
-    // drawn as text, each row of glyph pixels written straight, and each rectangle of a batch
-    // (LxDC.cpp gives each its weight). Past the bound the page stops: the call that would
-    // pass it and every later drawing call draw nothing, so that a page asking for far more
-    // than any real layout is cut short instead of drawing for minutes. Only drawing counts;
-    // the attributes, the mapping and the clip never stop.
+    // drawn as text, each row of glyph pixels written straight, and each rectangle of a
+    // batch (LxDCShared.h gives each its weight). Past the bound the page stops: the call
+    // that would pass it and every later drawing call draw nothing, so that a page asking for
+    // far more than any real layout is cut short instead of drawing for minutes. Only drawing
+    // counts; the attributes, the mapping and the clip never stop.
     //
-    // The costliest real pages, and one core of the release build:
+    // About 1.3 s of one core's drawing in the release build: pages past it stopped within
+    // 0.6-1.9 s (20,000 calendars, 3,000 framed or dashed objects, barcodes, ellipses, wide-pen
+    // polylines). The costliest real pages take a quarter of it or less: a full A4 sheet of 24
+    // address labels, each with text, a Code 128, a QR Code and a photo, 2.0 million steps on
+    // the screen, 0.48 and 0.87 million printed at 300 and 600 dpi, 6.3 million into a PDF (its
+    // photos written whole); a 62 mm x 1 m tape of 28 such labels 2.4, 0.52, 0.89 and 7.6
+    // million; an A4 sheet of dense 7 pt text (11,400 glyphs) 6.4 million on the screen and 0.5
+    // million or less printed; the shipped address layouts and the test fixtures 80,000 or less.
     static constexpr qint64 kMaxPageWork = qint64(1) << 25;
 
     // The page's drawing passed its bound and stopped.

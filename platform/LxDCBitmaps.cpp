@@ -452,7 +452,8 @@ void LxDC::FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool a
     c.setAlpha(std::clamp(alpha, 0, 255));
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QPainterPath device = DeviceFillPath(path);
-    const QRectF inside = device.controlPointRect() & QRectF(-1, -1, m_deviceSize.width() + 2.0, m_deviceSize.height() + 2.0);
+    const QRectF inside =
+        device.controlPointRect() & QRectF(-1, -1, m_deviceSize.width() + 2.0, m_deviceSize.height() + 2.0);
     if (!Charge(kCallSteps + FillSteps(MeasureFigure(device), inside.toAlignedRect(), antialias)))
         return;
     if (c.alpha() == 255 && m_image && m_deviceToPaint.isIdentity() &&

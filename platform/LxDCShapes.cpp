@@ -763,7 +763,7 @@ bool LxDC::Rectangle(const LxRect& rect)
     // one is walked.
     const Figure outline{4, 2 * (qint64(d.width()) + d.height()), 2 * qint64(d.height())};
     const bool styled = !m_s.pen.IsNull() && m_s.pen.Style() != PS_SOLID && m_s.pen.Style() != PS_INSIDEFRAME;
-    const qint64 bandSteps = m_image ? kRectSteps : 2 * kCallSteps;
+    const qint64 bandSteps = m_image ? kRectSteps : kVectorBandSteps;
     const qint64 frame = styled ? PenSteps(outline) : m_s.pen.IsNull() ? 0 : 4 * bandSteps;
     if (!Charge(kCallSteps + VisiblePixels(d) / kFilledPixelsPerStep + frame))
         return false;
@@ -843,7 +843,7 @@ bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
     if (m_image)
         steps += (qint64(d.width()) + d.height()) * kShapeEdgeSteps + VisiblePixels(d) / kFilledPixelsPerStep;
     else
-        steps += outline.vertices * kVertexSteps;
+        steps += outline.vertices * kVectorVertexSteps;
     if (!Charge(steps))
         return false;
     if (d.isEmpty())
@@ -1008,7 +1008,8 @@ bool LxDC::PatBltRects(const std::vector<LxRect>& rects, DWORD rop)
     qint64 pixels = 0;
     for (const QRect& d : device)
         pixels += VisiblePixels(d);
-    if (!Charge(kCallSteps + qint64(rects.size()) * kRectSteps + pixels / kFilledPixelsPerStep))
+    if (!Charge(kCallSteps + qint64(rects.size()) * (m_image ? kRectSteps : kVectorRectSteps) +
+                pixels / kFilledPixelsPerStep))
         return false;
     if (fill.kind != Fill::Solid) {
         for (const QRect& d : device)
@@ -1109,7 +1110,8 @@ bool LxDC::FillRgn(const LxRegion& region, const LxBrush& brush)
     if (!IsValid())
         return false;
     const QRegion& area = region.ToQRegion();
-    if (!Charge(kCallSteps + area.rectCount() * kVertexSteps + VisiblePixels(area.boundingRect()) / kFilledPixelsPerStep))
+    if (!Charge(kCallSteps + area.rectCount() * kVertexSteps +
+                VisiblePixels(area.boundingRect()) / kFilledPixelsPerStep))
         return false;
     PaintFill(ResolveFill(brush, R2_COPYPEN), nullptr, nullptr, &area);
     return true;
@@ -1120,7 +1122,8 @@ bool LxDC::PaintRgn(const LxRegion& region)
     if (!IsValid())
         return false;
     const QRegion& area = region.ToQRegion();
-    if (!Charge(kCallSteps + area.rectCount() * kVertexSteps + VisiblePixels(area.boundingRect()) / kFilledPixelsPerStep))
+    if (!Charge(kCallSteps + area.rectCount() * kVertexSteps +
+                VisiblePixels(area.boundingRect()) / kFilledPixelsPerStep))
         return false;
     PaintFill(ResolveFill(m_s.brush, m_s.rop2), nullptr, nullptr, &area);
     return true;

@@ -612,7 +612,7 @@ TEST_F(LxViewTest, APageThatStopsDrawingShowsItsStartAndTellsOnceAfterThePaint)
     first->m_brush = LOGBRUSH{BS_SOLID, RGB(0, 0, 0), 0};
     doc->AddObject(first, FALSE);
     // An ellipse no page could hold: the rows and columns of its shape alone pass the bound.
-    doc->AddObject(new ShapeObj(RECT(-(1 << 29), -(1 << 29), 1 << 29, 1 << 29), true), FALSE);
+    doc->AddObject(MakeLxObj<ShapeObj>(RECT(-(1 << 29), -(1 << 29), 1 << 29, 1 << 29), true).release(), FALSE);
     auto* last = new CRectObj(RECT(400, 100, 600, 300));
     last->m_brush = LOGBRUSH{BS_SOLID, RGB(0, 0, 0), 0};
     doc->AddObject(last, FALSE);

@@ -47,6 +47,13 @@ struct DrawingCall {
 std::vector<DrawingCall> EveryDrawingCall()
 {
     const auto points = [] { return std::vector<LxPoint>{{4, 4}, {40, 10}, {20, 40}, {6, 30}}; };
+    // The polygon as a path, then drawn by `use`.
+    const auto usePath = [points](LxDC& dc, bool (LxDC::*use)()) {
+        dc.BeginPath();
+        dc.Polygon(points().data(), 4);
+        dc.EndPath();
+        (dc.*use)();
+    };
     return {
         {"Rectangle", [](LxDC& dc) { dc.Rectangle(LxRect(4, 4, 40, 40)); }},
         {"Ellipse", [](LxDC& dc) { dc.Ellipse(LxRect(4, 4, 40, 40)); }},
@@ -69,37 +76,24 @@ std::vector<DrawingCall> EveryDrawingCall()
         {"FillRect", [](LxDC& dc) { dc.FillRect(LxRect(4, 4, 40, 40), LxBrush::Solid(WorkRed)); }},
         {"FrameRect", [](LxDC& dc) { dc.FrameRect(LxRect(4, 4, 40, 40), LxBrush::Solid(WorkRed)); }},
         {"PatBlt", [](LxDC& dc) { dc.PatBlt(4, 4, 36, 36, PATCOPY); }},
-        {"PatBltRects", [](LxDC& dc) { dc.PatBltRects({LxRect(4, 4, 10, 40), LxRect(20, 4, 26, 40)}, PATCOPY); }},
+        {"PatBltRects",
+         [](LxDC& dc) {
+             dc.PatBltRects({LxRect(4, 4, 10, 40), LxRect(20, 4, 26, 40)}, PATCOPY);
+         }},
         {"FillRgn", [](LxDC& dc) { dc.FillRgn(LxRegion::Ellipse(LxRect(4, 4, 40, 40)), LxBrush::Solid(WorkRed)); }},
         {"PaintRgn", [](LxDC& dc) { dc.PaintRgn(LxRegion::Ellipse(LxRect(4, 4, 40, 40))); }},
-        {"StrokePath",
-         [points](LxDC& dc) {
-             dc.BeginPath();
-             dc.Polygon(points().data(), 4);
-             dc.EndPath();
-             dc.StrokePath();
-         }},
-        {"FillPath",
-         [points](LxDC& dc) {
-             dc.BeginPath();
-             dc.Polygon(points().data(), 4);
-             dc.EndPath();
-             dc.FillPath();
-         }},
-        {"StrokeAndFillPath",
-         [points](LxDC& dc) {
-             dc.BeginPath();
-             dc.Polygon(points().data(), 4);
-             dc.EndPath();
-             dc.StrokeAndFillPath();
-         }},
+        {"StrokePath", [usePath](LxDC& dc) { usePath(dc, &LxDC::StrokePath); }},
+        {"FillPath", [usePath](LxDC& dc) { usePath(dc, &LxDC::FillPath); }},
+        {"StrokeAndFillPath", [usePath](LxDC& dc) { usePath(dc, &LxDC::StrokeAndFillPath); }},
         {"BitBlt", [](LxDC& dc) { dc.BitBlt(4, 4, 16, 16, BluePicture(false), 0, 0, SRCCOPY); }},
         {"StretchBlt", [](LxDC& dc) { dc.StretchBlt(4, 4, 36, 36, BluePicture(false), 0, 0, 16, 16, SRCCOPY); }},
         {"TransparentBlt",
          [](LxDC& dc) { dc.TransparentBlt(4, 4, 36, 36, BluePicture(false), 0, 0, 16, 16, WorkWhite); }},
         {"BlitMasked", [](LxDC& dc) { dc.BlitMasked(4, 4, 16, 16, BluePicture(true), 0, 0, true); }},
-        {"DrawMasked", [](LxDC& dc) { dc.DrawMasked(R2_MASKPEN, true, [&dc] { dc.Rectangle(LxRect(4, 4, 40, 40)); }); }},
-        {"DrawImage", [](LxDC& dc) { dc.DrawImage(LxRect(4, 4, 40, 40), BluePicture(false), QRect(0, 0, 16, 16), true); }},
+        {"DrawMasked",
+         [](LxDC& dc) { dc.DrawMasked(R2_MASKPEN, true, [&dc] { dc.Rectangle(LxRect(4, 4, 40, 40)); }); }},
+        {"DrawImage",
+         [](LxDC& dc) { dc.DrawImage(LxRect(4, 4, 40, 40), BluePicture(false), QRect(0, 0, 16, 16), true); }},
         {"FillAlpha",
          [](LxDC& dc) {
              QPainterPath path;

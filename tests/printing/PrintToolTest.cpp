@@ -53,16 +53,12 @@ protected:
         csv.write("Name,City\r\nAda,Turin\r\nBert,Oslo\r\nCleo,Lima\r\n");
         csv.close();
 
-        CLxDoc doc;
-        ASSERT_TRUE(doc.InitNewDocument(FALSE));
         ASSERT_TRUE(printer.Open(kLabelPrinter));
         _MEDIA_SETTING s = printer.m_mediaSetting;
         s.mediaId = 274;
         ASSERT_TRUE(printer.SetMediaSetting(LxMediaChange::MediaId, &s));
-        CLayoutPage* page = doc.GetCurrentPage();
-        page->sheet.printer = &printer;
-        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
-        page->sheet.SyncWithPrinter(0);
+        CLxDoc doc;
+        CLayoutPage* page = LabelPage(doc);
         for (const RECT& r : {RECT(60, 60, 900, 300), RECT(200, 400, 1500, 700), RECT(1000, 100, 1600, 600)}) {
             auto* obj = new CRectObj(r);
             obj->m_clrBack = RGB(0, 0, 0);
@@ -74,6 +70,17 @@ protected:
     }
 
     QString Path(const QString& name) const { return dir.filePath(name); }
+    // A new document's page on the label printer's label; the page's printer is to be
+    // cleared before the printer goes.
+    CLayoutPage* LabelPage(CLxDoc& doc)
+    {
+        EXPECT_TRUE(doc.InitNewDocument(FALSE));
+        CLayoutPage* page = doc.GetCurrentPage();
+        page->sheet.printer = &printer;
+        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
+        page->sheet.SyncWithPrinter(0);
+        return page;
+    }
     static bool WriteText(const QString& path, const QByteArray& bytes)
     {
         QFile f(path);
@@ -84,11 +91,7 @@ protected:
     void SaveMergedLayout(const QString& path)
     {
         CLxDoc doc;
-        ASSERT_TRUE(doc.InitNewDocument(FALSE));
-        CLayoutPage* page = doc.GetCurrentPage();
-        page->sheet.printer = &printer;
-        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
-        page->sheet.SyncWithPrinter(0);
+        CLayoutPage* page = LabelPage(doc);
         doc.SetMergeLink(std::make_unique<CDBMerge>());
         auto* link = static_cast<CDBMerge*>(doc.GetMergeLink());
         const QString csv = Path("contacts.csv");
@@ -740,11 +743,7 @@ TEST_F(PrintToolTest, AFaceMontageHasInkThroughBothTools)
 TEST_F(PrintToolTest, ALabelThatPassesItsDrawingBoundIsNotPrinted)
 {
     CLxDoc doc;
-    ASSERT_TRUE(doc.InitNewDocument(FALSE));
-    CLayoutPage* page = doc.GetCurrentPage();
-    page->sheet.printer = &printer;
-    page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
-    page->sheet.SyncWithPrinter(0);
+    CLayoutPage* page = LabelPage(doc);
     // A square, then an ellipse no page could hold (its outline alone passes the bound), in a
     // group.
     auto group = MakeLxObj<CGrpObj>();

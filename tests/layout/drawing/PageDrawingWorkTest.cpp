@@ -113,7 +113,8 @@ TEST_F(PageDrawingWork, APageStopsWhereItsBoundIsPassedInEveryContainer)
         }
     };
     const Case cases[] = {
-        {"on the page", [&](CLxDoc& d, int& draws) { fills(draws, [&](LxObjPtr o) { d.AddObject(o.release(), FALSE); }); }},
+        {"on the page",
+         [&](CLxDoc& d, int& draws) { fills(draws, [&](LxObjPtr o) { d.AddObject(o.release(), FALSE); }); }},
         {"in a group",
          [&](CLxDoc& d, int& draws) {
              auto group = MakeLxObj<CGrpObj>();
@@ -145,7 +146,7 @@ TEST_F(PageDrawingWork, APageStopsWhereItsBoundIsPassedInEveryContainer)
         NewDocument();
         int draws = 0, after = 0;
         c.fill(*doc, draws);
-        doc->AddObject(new CountedFill(RECT(2900, 2900, 3000, 3000), after), FALSE);
+        doc->AddObject(MakeLxObj<CountedFill>(RECT(2900, 2900, 3000, 3000), after).release(), FALSE);
         CountedFill::fills = false;
         const qint64 containers = Print().second;
         CountedFill::fills = true;
