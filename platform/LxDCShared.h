@@ -51,8 +51,8 @@ inline constexpr qint64 kScaledPixelsPerStep = 16;
 inline constexpr qint64 kCopiedPixelsPerStep = 64;
 inline constexpr qint64 kConvertedPictureSteps = 128;
 inline constexpr qint64 kWrittenPictureSteps = 1;
-// A glyph drawn as text, 0.7 us.
-inline constexpr qint64 kGlyphSteps = 16;
+// A glyph drawn as text, 0.7 us and 0.3 us more to compress.
+inline constexpr qint64 kGlyphSteps = 24;
 // A rectangle of a batch, 0.3 us on an image and 1 us on a vector device, where a band of a
 // rectangle's frame and a dash of a thin styled pen are fills of their own, 5 us; a dash of a
 // wide styled pen, an outline of its own, 2.5 us on an image and 20 us on a vector device.
