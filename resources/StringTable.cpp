@@ -19,8 +19,7 @@ const LxResString g_cnresStrings[] = {
     S(111, "Lumarix Address Book\\1.2"),
     S(128, "Lumarix Address Book\n\nLayout\nLayout (*.lbx)\n.lbx\nLumarix.Layout\nLumarix Layout"),
     S(129, "\nLayout\nLayout\nLayout (*.lbx)\n.lbx\nLumarix.Layout\nLumarix Layout"),
-    S(130,
-      "\nEditor Layout\nEditor Layout\nLabel Editor Layout (*.lbe)\n.lbe\nLumarix.EditorLayout\nLabel Editor Layout"),
+    S(130, "\nEditor Layout\nEditor Layout\nLabel Editor Layout (*.lbe)\n.lbe\nLumarix.EditorLayout\nLabel Editor Layout"),
     S(136, "\nOlder Layout\nOlder Layout\nOlder Layout (*.lbl)\n.lbl\nLumarix.OlderLayout\nLumarix Older Layout"),
 
     // Names of the preset object roles
@@ -53,24 +52,12 @@ const LxResString g_cnresStrings[] = {
 
     // Default part rectangles of the face montage (AVERAGE, NARROW, WIDE, CHILD, EYES_CLOSE,
     // EYES_APART): left, top, right, bottom of the 13 parts in a 400 x 400 design space
-    S(1060,
-      "80,56,319,399, 11,1,388,399, 75,49,324,215, 93,153,306,200, 108,187,187,231, 213,187,292,231, 48,200,102,325, "
-      "300,200,352,325, 154,207,245,287, 141,295,258,343, 118,273,281,399, 89,181,310,252, 256,243,297,284"),
-    S(1061,
-      "94,56,305,399, 34,1,365,399, 90,49,309,215, 106,153,293,200, 108,187,187,231, 213,187,292,231, 66,200,114,325, "
-      "288,200,334,325, 154,207,245,287, 141,295,258,343, 128,273,271,399, 102,181,297,252, 256,243,297,284"),
-    S(1062,
-      "66,56,333,399, 0,1,399,399, 60,49,339,215, 80,153,319,200, 108,187,187,231, 213,187,292,231, 30,200,90,325, "
-      "312,200,370,325, 154,207,245,287, 141,295,258,343, 108,273,291,399, 76,181,323,252, 256,243,297,284"),
-    S(1063,
-      "80,56,319,399, 11,1,388,399, 75,49,324,215, 93,171,306,218, 104,201,191,253, 209,201,296,253, 48,200,102,325, "
-      "300,200,352,325, 154,225,245,305, 141,313,258,361, 118,273,281,399, 89,199,310,270, 256,261,297,302"),
-    S(1064,
-      "80,56,319,399, 11,1,388,399, 75,49,324,215, 93,153,306,200, 118,187,197,231, 203,187,282,231, 48,200,102,325, "
-      "300,200,352,325, 154,207,245,287, 141,295,258,343, 118,273,281,399, 89,181,310,252, 256,243,297,284"),
-    S(1065,
-      "80,56,319,399, 11,1,388,399, 75,49,324,215, 93,153,306,200, 98,187,177,231, 223,187,302,231, 48,200,102,325, "
-      "300,200,352,325, 154,207,245,287, 141,295,258,343, 118,273,281,399, 89,181,310,252, 256,243,297,284"),
+    S(1060, "80,56,319,399, 11,1,388,399, 75,49,324,215, 93,153,306,200, 108,187,187,231, 213,187,292,231, 48,200,102,325, 300,200,352,325, 154,207,245,287, 141,295,258,343, 118,273,281,399, 89,181,310,252, 256,243,297,284"),
+    S(1061, "94,56,305,399, 34,1,365,399, 90,49,309,215, 106,153,293,200, 108,187,187,231, 213,187,292,231, 66,200,114,325, 288,200,334,325, 154,207,245,287, 141,295,258,343, 128,273,271,399, 102,181,297,252, 256,243,297,284"),
+    S(1062, "66,56,333,399, 0,1,399,399, 60,49,339,215, 80,153,319,200, 108,187,187,231, 213,187,292,231, 30,200,90,325, 312,200,370,325, 154,207,245,287, 141,295,258,343, 108,273,291,399, 76,181,323,252, 256,243,297,284"),
+    S(1063, "80,56,319,399, 11,1,388,399, 75,49,324,215, 93,171,306,218, 104,201,191,253, 209,201,296,253, 48,200,102,325, 300,200,352,325, 154,225,245,305, 141,313,258,361, 118,273,281,399, 89,199,310,270, 256,261,297,302"),
+    S(1064, "80,56,319,399, 11,1,388,399, 75,49,324,215, 93,153,306,200, 118,187,197,231, 203,187,282,231, 48,200,102,325, 300,200,352,325, 154,207,245,287, 141,295,258,343, 118,273,281,399, 89,181,310,252, 256,243,297,284"),
+    S(1065, "80,56,319,399, 11,1,388,399, 75,49,324,215, 93,153,306,200, 98,187,177,231, 223,187,302,231, 48,200,102,325, 300,200,352,325, 154,207,245,287, 141,295,258,343, 118,273,281,399, 89,181,310,252, 256,243,297,284"),
 
     // Type names of the layout object classes
     S(1160, "Background"),
@@ -118,9 +105,7 @@ const LxResString g_cnresStrings[] = {
     S(1333, "&Copy the List Data"),
     S(1337, "A %1 with the same name already exists."),
     S(1340, "style"),
-    S(1345,
-      "The printer driver compatible with this application is not installed.\nFirst, install a compatible printer "
-      "driver."),
+    S(1345, "The printer driver compatible with this application is not installed.\nFirst, install a compatible printer driver."),
     S(1350, "The reference file does not exist.\nIt may have been deleted."),
     S(1351, "This layout holds objects that this version cannot save without losing them.\nThe layout was not saved."),
     S(1352, "Some objects of this layout could not be read and were left out."),
@@ -158,12 +143,8 @@ const LxResString g_cnresStrings[] = {
     S(1402, "&Folder:"),
     S(1404, "Layout|Database|Image|Layout Part|Layout Style|Auto Format|Transfer|History"),
     S(1420, "Default %s &Folder:"),
-    S(1465,
-      "Title|First Name|First Name Kana|Middle Name|Last Name|Last Name Kana|Suffix|Job Title|Company|Company "
-      "Kana|Department|Office|Street|City|County|"),
-    S(1466,
-      "Post Code|Country|Phone|Mobile|Fax|E-mail|URL|Print Count|Last "
-      "Date|Custom1|Custom2|Custom3|Custom4|Notes|Image"),
+    S(1465, "Title|First Name|First Name Kana|Middle Name|Last Name|Last Name Kana|Suffix|Job Title|Company|Company Kana|Department|Office|Street|City|County|"),
+    S(1466, "Post Code|Country|Phone|Mobile|Fax|E-mail|URL|Print Count|Last Date|Custom1|Custom2|Custom3|Custom4|Notes|Image"),
     S(1470, "User Information|User Image"),
     S(1480, "Text Toolbar"),
     S(1500, "My Labels"),
@@ -177,9 +158,7 @@ const LxResString g_cnresStrings[] = {
 
     // Image import
     S(6001, "Not enough memory!"),
-    S(6011,
-      "All Image Files "
-      "(bmp;dib;jpg;jpeg;gif;tif;ico;wmf;emf;png)|*.bmp;*.dib;*.jpg;*.jpeg;*.gif;*.tif;*.ico;*.wmf;*.emf;*.png|"),
+    S(6011, "All Image Files (bmp;dib;jpg;jpeg;gif;tif;ico;wmf;emf;png)|*.bmp;*.dib;*.jpg;*.jpeg;*.gif;*.tif;*.ico;*.wmf;*.emf;*.png|"),
     S(6012, "Bitmap Files (*.bmp;*.dib)|*.bmp;*.dib|"),
     S(6013, "JPEG Files (*.jpg;*.jpeg)|*.jpg;*.jpeg|"),
     S(6014, "GIF Files (*.gif)|*.gif|"),
@@ -294,20 +273,15 @@ const LxResString g_cnresStrings[] = {
     S(17686, "%1: \"\"%2\"\" can not be opened with this application."),
     S(17690, "Could not read \"%s\"."),
     S(17692, "Failed to recognise the extension."),
-    S(17695,
-      "The layout \"%1\" holds its own address data. Convert it into the CSV file \"%2\" and use that file as the "
-      "layout's data source?"),
-    S(17702,
-      "The entered table or query cannot be found. Check that\n the table or query exists and that it is entered "
-      "correctly."),
+    S(17695, "The layout \"%1\" holds its own address data. Convert it into the CSV file \"%2\" and use that file as the layout's data source?"),
+    S(17702, "The entered table or query cannot be found. Check that\n the table or query exists and that it is entered correctly."),
     S(17705, "A field must be entered. Enter a value."),
     S(17708, "The text driver settings are not correct."),
     S(17709, "Grid Control (%s) is not set up."),
     S(17710, "In order to start up this application, the SQLite 3 database engine is required."),
     S(17711, "A quotation mark in the file is never closed. The quoted text begins on line %1."),
     S(17730, ";LANGID=0x0809;CP=1252;COUNTRY=0"),
-    S(17800,
-      "equals|does not equal|begins with|does not begin with|ends with|does not end with|contains|does not contain"),
+    S(17800, "equals|does not equal|begins with|does not begin with|ends with|does not end with|contains|does not contain"),
     S(17801, "equals|does not equal|is greater than|is greater than or equal to|is less than|is less than or equal to"),
     S(17802, "Yes|No"),
     S(17810, "The entered value is incorrect."),
@@ -315,9 +289,7 @@ const LxResString g_cnresStrings[] = {
     S(17815, "CSV File (*.csv)|*.csv|"),
     S(17819, "Title,Subtitle,Body"),
     S(17820, "LxCardeno%d.idx"),
-    S(17821,
-      "The address book %1 could not be read. It was kept as %2 and a new address book was created. Use Restore "
-      "Contacts to bring back a backup."),
+    S(17821, "The address book %1 could not be read. It was kept as %2 and a new address book was created. Use Restore Contacts to bring back a backup."),
     S(17824, "Delete selected contact?\n(Deleting the contact cannot be undone.)"),
 
     // Import header, calendar, date and time formats, units
@@ -384,30 +356,16 @@ const LxResString g_cnresStrings[] = {
 
     // Address book
     S(20200, "Address Book Backup.lxb,lxb,Address Book Backup(*.lxb)|*.lxb|"),
-    S(20225,
-      "Title,First Name,Middle Name,Last Name,Suffix,Company,Department,Office,Job Title,Street,City,County,Post "
-      "Code,Country,Phone,Mobile,Fax,E-mail,URL,Print Count,Last "
-      "Date,Custom1,Custom2,Custom3,Custom4,Notes,Image,ImageExt"),
+    S(20225, "Title,First Name,Middle Name,Last Name,Suffix,Company,Department,Office,Job Title,Street,City,County,Post Code,Country,Phone,Mobile,Fax,E-mail,URL,Print Count,Last Date,Custom1,Custom2,Custom3,Custom4,Notes,Image,ImageExt"),
     S(20226, "Personal,Business,Other1,Other2,Other3"),
     S(20227, "1,1,0,0,1,0,0,1,1,0,1,0,1,1,1,1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0"),
     S(20228, "A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P,Q,R,S,T,U,V,W,X,Y,Z,123"),
     S(20229, "0,1,-1,2,3,-1,4,8,5,-1,6,7,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27"),
-    S(20230,
-      "203,203,203,203,203,203,203,203,203,203,203,203,203,203,203,203,203,203,203,3,7,203,203,203,203,203,205,3"),
-    S(20231,
-      "Title|Full Name|First Name|Middle Name|Last Name|Suffix|Company|Department|Office Location|Job Title|Mailing "
-      "Address|Street Address|City|County|ZIP/Postal Code|Country/Region"),
-    S(20232,
-      "Home Address|Home Address Street|Home Address City|Home Address State|Home Address Postal Code|Home Address "
-      "Country|Home Phone|Home Fax|Business Address|Business Address Street|Business Address City|Business Address "
-      "State|Business Address Postal Code|Business Address Country|Business Phone|Business Fax"),
-    S(20233,
-      "Other Address|Other Address Street|Other Address City|Other Address State|Other Address Postal Code|Other "
-      "Address Country|Other Phone|Other Fax|E-mail|E-mail 2|E-mail 3|Web Page|Mobile Phone|User Field 1|User Field "
-      "2|User Field 3|User Field 4"),
-    S(20234,
-      "0,1,2,-1,3,4,-1,5,9,6,-1,7,8,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,36,"
-      "37,38,39,40,41,42,43,44,45,46,47,48,49"),
+    S(20230, "203,203,203,203,203,203,203,203,203,203,203,203,203,203,203,203,203,203,203,3,7,203,203,203,203,203,205,3"),
+    S(20231, "Title|Full Name|First Name|Middle Name|Last Name|Suffix|Company|Department|Office Location|Job Title|Mailing Address|Street Address|City|County|ZIP/Postal Code|Country/Region"),
+    S(20232, "Home Address|Home Address Street|Home Address City|Home Address State|Home Address Postal Code|Home Address Country|Home Phone|Home Fax|Business Address|Business Address Street|Business Address City|Business Address State|Business Address Postal Code|Business Address Country|Business Phone|Business Fax"),
+    S(20233, "Other Address|Other Address Street|Other Address City|Other Address State|Other Address Postal Code|Other Address Country|Other Phone|Other Fax|E-mail|E-mail 2|E-mail 3|Web Page|Mobile Phone|User Field 1|User Field 2|User Field 3|User Field 4"),
+    S(20234, "0,1,2,-1,3,4,-1,5,9,6,-1,7,8,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49"),
     S(20235, "Full Name,1=[Title] [First Name] [Last Name] [Suffix]"),
     S(20236, "Post Code,10=[Post Code]"),
     S(20237, "Address,11=[Street]\n[City]\n[County]\n[Post Code]"),
