@@ -224,13 +224,13 @@ bool CCalendarObj::DrawContent(LxDC* pDC, DWORD flags)
     int columns = 1, rows = 1;
     GetGrid(columns, rows);
     const int period = std::clamp(engine.calendarPeriod, 1, 120);
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < rows && !pDC->Stopped(); ++i) {
         for (int j = 0; j < columns; ++j) {
             const int index = MonthIndexOfCell(columns, rows, i, j);
             if (index >= period)
                 continue;
             try {
-                draw.DrawMonth(pDC, font, flags, index, GetCell(area, columns, rows, i, j));
+                draw.DrawMonth(pDC, font, flags, index, GetCell(area, columns, rows, i, j), &m_runs);
             } catch (const COleException&) {
                 // A month the engine cannot show (before 1900) leaves its cell empty; the
                 // others still draw.
