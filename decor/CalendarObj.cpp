@@ -2,6 +2,7 @@
 // calendar-mode date/time object of older archives, and its archive and XML forms.
 #include "decor/CalendarObj.h"
 
+#include "decor/CalendarRuns.h"
 #include "decor/DateTimeObj.h"
 #include "layout/LxObjCodes.h"
 #include "layout/drawing/PatternFill.h"
@@ -230,7 +231,8 @@ bool CCalendarObj::DrawContent(LxDC* pDC, DWORD flags)
             if (index >= period)
                 continue;
             try {
-                draw.DrawMonth(pDC, font, flags, index, GetCell(area, columns, rows, i, j), &m_runs);
+                draw.DrawMonth(pDC, font, flags, index, GetCell(area, columns, rows, i, j),
+                               &CCalendarRuns::ForThread());
             } catch (const COleException&) {
                 // A month the engine cannot show (before 1900) leaves its cell empty; the
                 // others still draw.

@@ -3,7 +3,6 @@
 // object in calendar mode; the conversion queries turn one into the other.
 #pragma once
 
-#include "decor/CalendarRuns.h"
 #include "decor/DateTimeDraw.h"
 #include "text/FontObj.h"
 
@@ -53,8 +52,4 @@ public:
 protected:
     bool DrawContent(LxDC* pDC, DWORD flags) override;
     bool SelectsDrawingAttributes() const override;
-
-private:
-    // The month sheets' texts, shaped once for every draw (never copied with the calendar).
-    CCalendarRuns m_runs;
 };

@@ -1,4 +1,4 @@
-// The shaped texts of one calendar's month sheets.
+// The shaped texts of calendars' month sheets.
 #include "decor/CalendarRuns.h"
 
 #include <QHash>
@@ -14,26 +14,20 @@ std::atomic<qint64> s_shaped{0};
 
 size_t CCalendarRuns::KeyHash::operator()(const Key& key) const
 {
-    return size_t(qHashMulti(0, key.text, key.size, key.charWidth));
+    const LOGFONTW& lf = key.font.logFont;
+    return size_t(qHashMulti(0, key.text, key.font.size, lf.lfWidth, lf.lfWeight, key.font.effect));
 }
 
-CLxFontInfo CCalendarRuns::SharedPart(const CLxFontInfo& font)
+CCalendarRuns& CCalendarRuns::ForThread()
 {
-    CLxFontInfo shared = font;
-    shared.size = 0;
-    shared.logFont.lfHeight = 0;
-    shared.logFont.lfWidth = 0;
-    shared.textColor = 0;
-    return shared;
+    thread_local CCalendarRuns runs;
+    return runs;
 }
 
 CLxString& CCalendarRuns::Run(const CLxFontInfo& font, const QString& text)
 {
-    if (CLxFontInfo shared = SharedPart(font); !(shared == m_font)) {
-        m_runs.clear();
-        m_font = shared;
-    }
-    Key key{text, font.size, int(font.logFont.lfWidth)};
+    Key key{text, font};
+    key.font.textColor = 0;
     auto found = m_runs.find(key);
     if (found == m_runs.end()) {
         if (m_runs.size() >= kMaxRuns)

@@ -227,10 +227,10 @@ public:
     // 0.6-1.9 s (20,000 calendars, 3,000 framed or dashed objects, barcodes, ellipses, wide-pen
     // polylines). The costliest real pages take a quarter of it or less: a full A4 sheet of 24
     // address labels, each with text, a Code 128, a QR Code and a photo, 2.0 million steps on
-    // the screen, 0.48 and 0.87 million printed at 300 and 600 dpi, 6.3 million into a PDF (its
-    // photos written whole); a 62 mm x 1 m tape of 28 such labels 2.4, 0.52, 0.89 and 7.6
-    // million; an A4 sheet of dense 7 pt text (11,400 glyphs) 6.4 million on the screen and 0.5
-    // million or less printed; the shipped address layouts and the test fixtures 80,000 or less.
+    // the screen, 0.48 and 0.87 million printed at 300 and 600 dpi, 0.94 million into a PDF; a
+    // 62 mm x 1 m tape of 28 such labels 2.4, 0.52, 0.89 and 0.90 million; an A4 sheet of dense
+    // 7 pt text (11,400 glyphs) 6.4 million on the screen and 0.53 million or less printed; the
+    // shipped address layouts and the test fixtures 80,000 or less.
     static constexpr qint64 kMaxPageWork = qint64(1) << 25;
 
     // The page's drawing passed its bound and stopped.

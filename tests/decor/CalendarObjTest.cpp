@@ -76,35 +76,41 @@ TEST_F(CalendarObjTest, AMonthBefore1900LeavesOnlyItsCellEmpty)
     EXPECT_GT(inkIn(202, 298), 20);
 }
 
-TEST_F(CalendarObjTest, EachTextIsShapedOnceAndKeptUntilTheFontChanges)
+TEST_F(CalendarObjTest, EachTextIsShapedOnceForEveryCalendarInItsFont)
 {
     // One sheet of August 2008 draws 64 texts: its month, a weekday name over each of its 31
     // days, the 31 day numbers and its year; 40 of them differ.
+    CCalendarRuns::ForThread().Clear();
     auto cal = Calendar(18304, 1, 1);
     cal->m_rect = RECT(0, 0, 2160, 720);
-    const auto paint = [&cal](qint64& shaped) {
+    const auto paint = [](CCalendarObj& calendar, qint64& shaped) {
         const qint64 before = CCalendarRuns::ShapedCount();
-        QImage image = PaintLayoutImage(QSize(300, 100), 100, [&](LxDC& dc) { cal->Draw(&dc, 0); });
+        QImage image = PaintLayoutImage(QSize(300, 100), 100, [&](LxDC& dc) { calendar.Draw(&dc, 0); });
         shaped = CCalendarRuns::ShapedCount() - before;
         return image;
     };
     qint64 shaped = 0;
-    const QImage first = paint(shaped);
+    const QImage first = paint(*cal, shaped);
     EXPECT_EQ(shaped, 40);
-    EXPECT_EQ(paint(shaped), first);
+    EXPECT_EQ(paint(*cal, shaped), first);
+    EXPECT_EQ(shaped, 0);
+    // Another calendar of the same sheet takes the same texts.
+    auto other = Calendar(18304, 1, 1);
+    other->m_rect = cal->m_rect;
+    EXPECT_EQ(paint(*other, shaped), first);
     EXPECT_EQ(shaped, 0);
 
     // Sundays in the holiday colour: the same texts, drawn in another colour.
     cal->engine.weekHolyday[0] = 1;
     cal->engine.holiColor = RGB(0, 0, 255);
-    EXPECT_NE(paint(shaped), first);
+    EXPECT_NE(paint(*cal, shaped), first);
     EXPECT_EQ(shaped, 0);
 
     // Another font: every text is shaped anew, once.
     cal->fontInfo.logFont.lfWeight = 700;
-    paint(shaped);
+    paint(*cal, shaped);
     EXPECT_EQ(shaped, 40);
-    paint(shaped);
+    paint(*cal, shaped);
     EXPECT_EQ(shaped, 0);
 }
 
