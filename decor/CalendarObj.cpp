@@ -2,6 +2,7 @@
 // calendar-mode date/time object of older archives, and its archive and XML forms.
 #include "decor/CalendarObj.h"
 
+#include "decor/CalendarRuns.h"
 #include "decor/DateTimeObj.h"
 #include "layout/LxObjCodes.h"
 #include "layout/drawing/PatternFill.h"
@@ -224,13 +225,14 @@ bool CCalendarObj::DrawContent(LxDC* pDC, DWORD flags)
     int columns = 1, rows = 1;
     GetGrid(columns, rows);
     const int period = std::clamp(engine.calendarPeriod, 1, 120);
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < rows && !pDC->Stopped(); ++i) {
         for (int j = 0; j < columns; ++j) {
             const int index = MonthIndexOfCell(columns, rows, i, j);
             if (index >= period)
                 continue;
             try {
-                draw.DrawMonth(pDC, font, flags, index, GetCell(area, columns, rows, i, j));
+                draw.DrawMonth(pDC, font, flags, index, GetCell(area, columns, rows, i, j),
+                               &CCalendarRuns::ForThread());
             } catch (const COleException&) {
                 // A month the engine cannot show (before 1900) leaves its cell empty; the
                 // others still draw.

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class CCalendarRuns;
 class CLxFontInfo;
 class CLxString;
 class LxDC;
@@ -44,9 +45,11 @@ public:
 
     void DrawDate(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const RECT& frame) const;
     void DrawTime(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const RECT& frame) const;
-    // The month `monthIndex` months after the record's into a calendar cell. Throws the OLE
-    // exception E_FAIL for a year before 1900.
-    void DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int monthIndex, const RECT& cell) const;
+    // The month `monthIndex` months after the record's into a calendar cell, its texts taken
+    // from `runs` when given (shaped there once). Throws the OLE exception E_FAIL for a year
+    // before 1900.
+    void DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int monthIndex, const RECT& cell,
+                   CCalendarRuns* runs = nullptr) const;
 
     // A point turned about the centre of `about` by the record's angle.
     POINT RotatePoint(const RECT& about, POINT point) const;
@@ -105,7 +108,7 @@ private:
     void DrawTextInFrame(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const RECT& frame, QString text) const;
     void DrawFrameOut(LxDC* pDC, CLxString& run, DWORD drawFlags, const RECT& frame) const;
     void DrawTextElement(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const QString& text, int charWidth, int size,
-                         POINT origin, const RECT& cell) const;
+                         POINT origin, const RECT& cell, CCalendarRuns* runs) const;
 };
 
 // A date-time value is a wall-clock moment without a time zone (Qt::UTC stands for "none");

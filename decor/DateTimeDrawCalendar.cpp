@@ -2,6 +2,7 @@
 // year, laid out by fixed proportions of the sheet.
 #include "decor/DateTimeDraw.h"
 
+#include "decor/CalendarRuns.h"
 #include "layout/LxObjCodes.h"
 #include "platform/LxBrush.h"
 #include "platform/LxDC.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -55,10 +57,11 @@ QString CDateTimeDraw::WeekdayLabel(int format, int weekday)
     return LxResourceStrings::LoadString(UINT(kShortWeekdayNames + weekday));
 }
 
-void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int monthIndex, const RECT& cell) const
+void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int monthIndex, const RECT& cell,
+                              CCalendarRuns* runs) const
 {
     const MonthSheet sheet = GetMonthSheet(monthIndex);
-    if (!pDC)
+    if (!pDC || pDC->Stopped())
         return;
     const bool format2 = format == 18302 || format == 18305;
     const RECT upright = RotateRect(cell, TRUE);
@@ -69,8 +72,11 @@ void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int
     const int weekdayOfFirst = WeekdayOf(QDate(sheet.year, sheet.month, 1));
 
     auto draw = [&](const QString& text, int charWidth, int size, int x, int y, COLORREF color) {
+        // A page that stopped drawing takes nothing more: the rest of the sheet is not made.
+        if (pDC->Stopped())
+            return;
         font.textColor = color;
-        DrawTextElement(pDC, font, drawFlags, text, charWidth, size, POINT(x, y), upright);
+        DrawTextElement(pDC, font, drawFlags, text, charWidth, size, POINT(x, y), upright, runs);
     };
 
     // The month number.
@@ -79,8 +85,14 @@ void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int
         draw(QString::number(sheet.month), int(W * c[0]), int(H * c[1]), L + int(W * c[2]), T + int(H * c[3]), ownColor);
     }
 
-    // The weekday names.
-    auto weekdayName = [&](int weekday) { return WeekdayLabel(format, weekday); };
+    // The weekday names, each loaded once for the sheet.
+    QString weekdayNames[7];
+    auto weekdayName = [&](int weekday) -> const QString& {
+        QString& name = weekdayNames[weekday];
+        if (name.isNull())
+            name = WeekdayLabel(format, weekday);
+        return name;
+    };
     if (format2) {
         const int rowHeight = H / (r + 1);
         for (int j = 0; j < 7; ++j)
@@ -125,7 +137,7 @@ void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int
 }
 
 void CDateTimeDraw::DrawTextElement(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const QString& text, int charWidth,
-                                    int size, POINT origin, const RECT& cell) const
+                                    int size, POINT origin, const RECT& cell, CCalendarRuns* runs) const
 {
     if (size == 0)
         return;
@@ -135,8 +147,12 @@ void CDateTimeDraw::DrawTextElement(LxDC* pDC, CLxFontInfo& font, DWORD drawFlag
     CLxFontInfo runFont = font;
     runFont.SetSize(size);
     runFont.logFont.lfWidth = charWidth;
-    CLxString run(runFont);
-    run.SetString(text);
+    // A run of its own without kept runs; a kept one was shaped when it was made, and shaping
+    // it again finds the glyphs it kept.
+    std::optional<CLxString> own;
+    CLxString& run = runs ? runs->Run(runFont, text) : own.emplace(runFont);
+    if (!runs)
+        run.SetString(text);
     run.textAlign = 30;
     run.Shape(pDC);
     const POINT turned = RotatePoint(cell, origin);

@@ -123,6 +123,8 @@ bool CUserPatternObj::DrawContent(LxDC* pDC, DWORD flags)
     }
     {
         LxDC mem = LxDC::ForImage(image, pDC->GetDeviceCaps(LOGPIXELSX), pDC->GetDeviceCaps(LOGPIXELSY));
+        // The tiles are the page's drawing, and stop with it.
+        mem.CountWorkOn(*pDC);
         mem.SetPrinting(pDC->IsPrinting());
         mem.SetMapMode(pDC->GetMapMode());
         mem.SetWindowExt(pDC->GetWindowExt().cx, pDC->GetWindowExt().cy);
@@ -238,6 +240,8 @@ bool CUserPatternObj::DrawText(LxDC& mem, LxDC*, DWORD flags, COLORREF ink, COLO
     }
     const int frameAdvance = vertical ? int(tm.tmHeight) : int(tm.tmAveCharWidth);
     for (const POINT& o : grid.origins) {
+        if (mem.Stopped())
+            break;
         const LxPoint start = mem.LPtoDP(LxPoint(from.x + o.x, from.y + o.y));
         const int dx = start.x, dy = start.y;
         switch (effect) {
@@ -365,6 +369,7 @@ bool CUserPatternObj::DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORRE
             return false;
         picture.fill(Qt::transparent);
         LxDC tileDc = LxDC::ForImage(picture, mem.GetDeviceCaps(LOGPIXELSX), mem.GetDeviceCaps(LOGPIXELSY));
+        tileDc.CountWorkOn(mem);
         if (!LxMetafile::Play(tileDc, pictureData, LxRect(0, 0, tileW, tileH)))
             return false;
     } else {
@@ -378,6 +383,9 @@ bool CUserPatternObj::DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORRE
     world.translate(m_rect.left + W / 2, m_rect.top + H / 2);
     world.rotate(-angle);
     world.translate(-W / 2, -H / 2);
+    // Each tile is a picture written: counted before any is, as the drawing calls count theirs.
+    if (!mem.CountDeviceItems(qint64(grid.origins.size()), qint64(grid.origins.size()) * tileW * tileH))
+        return false;
     QPainter& painter = mem.DevicePainter();
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -1423,10 +1423,10 @@ void CLxDoc::DrawMediaName(LxDC* dc, const RECT& paper) const
     }
 }
 
-void CLxDoc::DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD flags, DrawProgress* progress)
+bool CLxDoc::DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD flags, DrawProgress* progress)
 {
     if (!dc)
-        return;
+        return true;
     const bool ownList = list == nullptr;
     if (!list)
         list = GetCurrentPageObjList();
@@ -1478,6 +1478,8 @@ void CLxDoc::DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD fla
     // Objects may be drawn while a progress callback runs; walk a copy.
     const std::vector<CLxObj*> objects(list->begin(), list->end());
     for (CLxObj* obj : objects) {
+        if (dc->Stopped())
+            break;
         if (clip && !obj->Intersects(*clip))
             continue;
         obj->Draw(dc, flags);
@@ -1488,12 +1490,13 @@ void CLxDoc::DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD fla
         }
     }
     dc->RestoreDC(-1);
+    return !dc->Stopped();
 }
 
-void CLxDoc::DrawLayout(LxDC* dc, const RECT* clip, DWORD flags, DWORD dropMask)
+bool CLxDoc::DrawLayout(LxDC* dc, const RECT* clip, DWORD flags, DWORD dropMask)
 {
     if (!dc)
-        return;
+        return true;
     if (flags == DWORD(-1))
         flags = LxDraw::CallerDefault;
     if (GetCurrentSheet()->monochromeDisplay)
@@ -1512,6 +1515,8 @@ void CLxDoc::DrawLayout(LxDC* dc, const RECT* clip, DWORD flags, DWORD dropMask)
     if (clip)
         dc->IntersectClipRect(*clip);
     for (CLxObj* obj : *GetCurrentPageObjList()) {
+        if (dc->Stopped())
+            break;
         DWORD f = flags;
         if (obj->m_nLock & (LxLock::User | LxLock::Created))
             f &= ~DWORD(LxDraw::DottedFrame);
@@ -1523,4 +1528,5 @@ void CLxDoc::DrawLayout(LxDC* dc, const RECT* clip, DWORD flags, DWORD dropMask)
         obj->Draw(dc, f & ~dropMask);
     }
     dc->RestoreDC(-1);
+    return !dc->Stopped();
 }

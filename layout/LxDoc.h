@@ -305,10 +305,12 @@ public:
     // The paper, label shape, page background, cut lines, shadows and guides.
     void DrawSheet(LxDC* dc, const RECT* clip, DWORD sheetFlags);
     // Every object of `list` (the current page's when null) meeting `clip`, clipped to the
-    // label shape on printers; `drawFlags` -1 takes the profile's default.
-    void DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD drawFlags, DrawProgress* progress = nullptr);
-    // Sheet and objects together, for previews.
-    void DrawLayout(LxDC* dc, const RECT* clip, DWORD drawFlags, DWORD dropMask);
+    // label shape on printers; `drawFlags` -1 takes the profile's default. False when the
+    // page's drawing stopped past its bound (LxDC::Stopped): what was drawn until then stays,
+    // and no later object is drawn.
+    bool DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD drawFlags, DrawProgress* progress = nullptr);
+    // Sheet and objects together, for previews; false as DrawObjects.
+    bool DrawLayout(LxDC* dc, const RECT* clip, DWORD drawFlags, DWORD dropMask);
     // Text and background colours of the page.
     void SetPageColours(LxDC* dc) const;
     // The printer's horizontal resolution against the screen's, in per mille.

@@ -193,7 +193,8 @@ bool CLxObj::IsRotatable() const
 
 void CLxObj::Draw(LxDC* pDC, DWORD flags)
 {
-    if (!pDC)
+    // Past the page's bound nothing more is drawn: members of groups and cells included.
+    if (!pDC || pDC->Stopped())
         return;
     bool shown = false;
     if (SelectsDrawingAttributes()) {

@@ -21,12 +21,14 @@
 #include "platform/framework/LxKeyboardState.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnMessageIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QCursor>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QObject>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -295,11 +297,26 @@ void CLxView::OnDraw(LxDC* pDC)
     if (!pDC->IsPrinting())
         doc->GetSheetRects(&m_rcPaperDrawn, nullptr, TRUE);
     doc->DrawSheet(pDC, &clip, pDC->IsPrinting() ? 0 : kScreenSheetFlags);
-    doc->DrawObjects(pDC, nullptr, &clip, DWORD(-1));
+    const bool whole = doc->DrawObjects(pDC, nullptr, &clip, DWORD(-1));
     for (CLxObj* obj : m_selection) {
         if (auto* text = dynamic_cast<LxTextBearing*>(obj))
             text->DrawTracker(pDC);
     }
+    if (!whole && !pDC->IsPrinting())
+        TellDrawingStopped(doc);
+}
+
+void CLxView::TellDrawingStopped(CLxDoc* doc)
+{
+    // Once for each layout, and only after the paint: a message box inside it would paint the
+    // view again while it is being painted.
+    const QString layout = doc->GetPathName() + QLatin1Char('\n') + doc->GetTitle();
+    if (layout == m_drawingStoppedFor)
+        return;
+    m_drawingStoppedFor = layout;
+    QMetaObject::invokeMethod(
+        this, [this] { LxMessageBox::ShowId(CnStr::DrawingStopped, MB_OK | MB_ICONEXCLAMATION, this); },
+        Qt::QueuedConnection);
 }
 
 // ---- Document changes -----------------------------------------------------------------------------

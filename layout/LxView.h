@@ -10,6 +10,8 @@
 #include "platform/LxTypes.h"
 #include "platform/framework/ScrollView.h"
 
+#include <QString>
+
 #include <cstdint>
 
 class CCmdUI;
@@ -212,6 +214,8 @@ public:
     // The paper as the last paint drew it (layout units): where a change of the automatic
     // length must also repaint, since its caption stood beyond that paper's end.
     RECT m_rcPaperDrawn{};
+    // The layout (path and title) whose page was last told to have stopped drawing.
+    QString m_drawingStoppedFor;
     // Rulers: no ruler window exists in this program, so both stay null.
     QWidget* m_pRulerH = nullptr;
     QWidget* m_pRulerV = nullptr;
@@ -238,6 +242,8 @@ private:
     bool DispatchMouse(QEvent* e, const QPoint& clientPos);
     // The viewport extent and origin of the screen mapping; false on an empty client area.
     bool ScreenMapping(LxSize& extent, LxPoint& origin) const;
+    // A paint stopped past the page's bound: the user is told once for each layout.
+    void TellDrawingStopped(CLxDoc* doc);
     // Esc, a click outside the table or another selection ends a cell's editing.
     void EndCellEditingAt(const POINT& clientPoint);
     void ScrollBy(int dx, int dy);

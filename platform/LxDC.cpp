@@ -6,10 +6,13 @@
 #include "platform/LxDCShared.h"
 
 #include <QPagedPaintDevice>
+#include <QPolygon>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -124,6 +127,7 @@ bool LxDC::NewPage()
         return false;
     // Pages of a tape cut to each label's length differ: the new page has its own size.
     m_deviceSize = PrintableSize(*m_paged, m_dpiX, m_dpiY, m_printableOrigin);
+    ResetPageWork();
     return true;
 }
 
@@ -138,6 +142,146 @@ int LxDC::GetDeviceCaps(int index) const
     case PLANES: return 1;
     default: return 0;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The work of one page's drawing (the weights are in LxDCShared.h)
+
+using namespace LxDCShared::Steps;
+
+namespace {
+
+std::atomic<qint64> g_pageWorkBound{LxDC::kMaxPageWork};
+
+}  // namespace
+
+qint64 LxDC::SetPageWorkBound(qint64 steps)
+{
+    return g_pageWorkBound.exchange(steps);
+}
+
+qint64 LxDC::PageWorkBound()
+{
+    return g_pageWorkBound.load();
+}
+
+void LxDC::ResetPageWork()
+{
+    m_work->steps = 0;
+    m_work->stopped = false;
+    m_work->pictures.clear();
+}
+
+bool LxDC::Charge(qint64 steps) const
+{
+    // A vector device writes the clip anew for the drawing that follows a change of it.
+    return m_work->Take(!m_image && m_clipDirty ? steps + kVectorClipSteps : steps);
+}
+
+bool LxDC::CountDeviceItems(qint64 items, qint64 pixels)
+{
+    return Charge(std::max<qint64>(items, 0) * kCallSteps + std::max<qint64>(pixels, 0) / kScaledPixelsPerStep);
+}
+
+qint64 LxDC::VisiblePixels(const QRect& device) const
+{
+    if (!m_image)
+        return 0;
+    // The clip's bounds: a region's own rectangles would cost more to weigh than to count.
+    const QRect bounds(QPoint(0, 0), m_deviceSize);
+    const QRect visible = device & (m_s.hasClip ? m_s.clip.boundingRect() & bounds : bounds);
+    return visible.isEmpty() ? 0 : qint64(visible.width()) * visible.height();
+}
+
+LxDC::Figure LxDC::MeasureFigure(const QPolygon& device) const
+{
+    // An edge far off the device costs no more than one across it: the walk and the fill
+    // skip to the device.
+    const qint64 across = qint64(m_deviceSize.width()) + m_deviceSize.height();
+    const qint64 down = std::max(1, m_deviceSize.height());
+    Figure f;
+    f.vertices = device.size();
+    for (qsizetype i = 1; i < device.size(); ++i) {
+        const qint64 dx = std::llabs(qint64(device[i].x()) - device[i - 1].x());
+        const qint64 dy = std::llabs(qint64(device[i].y()) - device[i - 1].y());
+        f.walked += std::min(std::max(dx, dy), across);
+        f.rows += std::min(dy, down);
+    }
+    return f;
+}
+
+LxDC::Figure LxDC::MeasureFigure(const QPainterPath& device) const
+{
+    const double across = double(m_deviceSize.width()) + m_deviceSize.height();
+    const double down = std::max(1, m_deviceSize.height());
+    Figure f;
+    f.vertices = device.elementCount();
+    double walked = 0, rows = 0;
+    for (int i = 1; i < device.elementCount(); ++i) {
+        const QPainterPath::Element& e = device.elementAt(i);
+        if (e.isMoveTo())
+            continue;
+        // Curves along their control points, which they never outrun.
+        const QPainterPath::Element& p = device.elementAt(i - 1);
+        const double dx = std::abs(e.x - p.x), dy = std::abs(e.y - p.y);
+        walked += std::isfinite(dx) && std::isfinite(dy) ? std::min(std::max(dx, dy), across) : across;
+        rows += std::isfinite(dy) ? std::min(dy, down) : down;
+    }
+    f.walked = qint64(walked);
+    f.rows = qint64(rows);
+    return f;
+}
+
+qint64 LxDC::PenSteps(const Figure& figure) const
+{
+    // Without a pen the figure is still made.
+    const DevicePen pen = ResolvePen();
+    if (pen.kind == DevicePen::None)
+        return figure.vertices;
+    const bool wide = pen.kind == DevicePen::Wide;
+    qint64 steps =
+        wide ? figure.vertices * kWideVertexSteps +
+                   (m_image ? figure.walked * kWidePixelSteps : figure.walked / kThinPixelsPerStep)
+             : figure.vertices * (m_image ? kVertexSteps : kVectorThinVertexSteps) + figure.walked / kThinPixelsPerStep;
+    if (!pen.dashes.empty()) {
+        // A styled pen draws each dash as a piece of its own: a run of pixels or a rectangle
+        // of its own on a vector device, an outline of its own with a wide pen.
+        qreal period = 0;
+        for (const qreal d : pen.dashes)
+            period += d;
+        period *= wide ? pen.width : 1;
+        // A pattern is pairs of a dash and a gap.
+        const qint64 dashesPerPeriod = qint64(pen.dashes.size()) / 2;
+        const qint64 dashes = qint64(double(figure.walked) * double(dashesPerPeriod) / std::max(1.0, period)) + 1;
+        steps += dashes *
+                 (wide ? (m_image ? kWideDashSteps : kVectorWideDashSteps) : (m_image ? kRectSteps : kVectorBandSteps));
+    }
+    return steps;
+}
+
+qint64 LxDC::FillSteps(const Figure& figure, const QRect& bounds, bool antialias) const
+{
+    if (!m_image)
+        return figure.vertices * kVectorVertexSteps;
+    return figure.vertices * kVertexSteps + figure.rows * (antialias ? kSmoothRowSteps : kRowSteps) +
+           VisiblePixels(bounds) / kFilledPixelsPerStep;
+}
+
+qint64 LxDC::PictureSteps(const QImage& source, qint64 sourcePixels, const QRect& dest, bool converted,
+                          bool scaled) const
+{
+    sourcePixels = std::max<qint64>(sourcePixels, 0);
+    if (!m_image) {
+        // A vector device writes each picture once, however often it is drawn, and reads it
+        // each time.
+        const qint64 read = kCallSteps + sourcePixels / kCopiedPixelsPerStep;
+        if (!converted && !m_work->pictures.insert(source.cacheKey()).second)
+            return read;
+        return read + (converted ? kConvertedPictureSteps : 0) + sourcePixels * kWrittenPictureSteps;
+    }
+    // A converted picture is a new one, made and coloured pixel by pixel.
+    const qint64 written = VisiblePixels(dest) / (scaled ? kScaledPixelsPerStep : kCopiedPixelsPerStep);
+    return kCallSteps + (converted ? kConvertedPictureSteps + sourcePixels / kCopiedPixelsPerStep : 0) + written;
 }
 
 // ---------------------------------------------------------------------------------------------

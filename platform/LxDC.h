@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class QGlyphRun;
@@ -211,14 +212,75 @@ public:
     void DrawGlyphRun(const QGlyphRun& run, const QTransform& frame, COLORREF color);
     // Logical units to the painted device's pixels.
     QTransform DeviceTransform() const;
+
+    // ---- The work of one page's drawing ------------------------------------------------
+    // Each drawing call counts the work it does where it does it, in steps of about 40 ns of
+    // one core: the call; the vertices of its outlines and figures, the pixels its pen walks
+    // and the rows its fills cross; the pixels it fills and writes of pictures; each glyph
+    // drawn as text, each row of glyph pixels written straight, and each rectangle of a
+    // batch (LxDCShared.h gives each its weight). Past the bound the page stops: the call
+    // that would pass it and every later drawing call draw nothing, so that a page asking for
+    // far more than any real layout is cut short instead of drawing for minutes. Only drawing
+    // counts; the attributes, the mapping and the clip never stop.
+    //
+    // About 1.3 s of one core's drawing in the release build: pages past it stopped within
+    // 0.6-1.9 s (20,000 calendars, 3,000 framed or dashed objects, barcodes, ellipses, wide-pen
+    // polylines). The costliest real pages take a quarter of it or less: a full A4 sheet of 24
+    // address labels, each with text, a Code 128, a QR Code and a photo, 2.0 million steps on
+    // the screen, 0.48 and 0.87 million printed at 300 and 600 dpi, 0.94 million into a PDF; a
+    // 62 mm x 1 m tape of 28 such labels 2.4, 0.52, 0.89 and 0.90 million; an A4 sheet of dense
+    // 7 pt text (11,400 glyphs) 6.4 million on the screen and 0.53 million or less printed; the
+    // shipped address layouts and the test fixtures 80,000 or less.
+    static constexpr qint64 kMaxPageWork = qint64(1) << 25;
+
+    // The page's drawing passed its bound and stopped.
+    bool Stopped() const { return m_work->stopped; }
+    // Steps counted on the page so far.
+    qint64 PageWork() const { return m_work->steps; }
+    // A new page: nothing counted and drawing again (NewPage does it).
+    void ResetPageWork();
+    // This context draws part of another's page (a print band, an object drawn off-screen
+    // first): its work counts on that page and stops with it.
+    void CountWorkOn(const LxDC& page) { m_work = page.m_work; }
+    // The bound of the pages whose drawing starts from now on, kMaxPageWork unless set (tests
+    // make it small); answers the previous one.
+    static qint64 SetPageWorkBound(qint64 steps);
+    // Items a caller paints itself through DevicePainter (pattern tiles), each a call, with
+    // the pixels they write in all: false, and nothing is to be painted, when they would pass
+    // the page's bound or the page has stopped.
+    bool CountDeviceItems(qint64 items, qint64 pixels = 0);
+
+private:
+    // What the contexts drawing one page count together.
+    struct Work {
+        qint64 steps = 0;
+        qint64 bound = PageWorkBound();
+        bool stopped = false;
+        // The pictures a vector device has been given on the page (their cache keys).
+        std::unordered_set<qint64> pictures;
+        // Counts `steps` more: false once they would pass the bound, and ever after.
+        bool Take(qint64 more)
+        {
+            if (!stopped && more <= bound - steps) {
+                steps += more;
+                return true;
+            }
+            stopped = true;
+            return false;
+        }
+    };
+
+public:
     // Rows of pixels written straight into an image in one opaque colour, clipped, as an
-    // aliased fill of that colour would set them. Valid while the context's clip stays.
+    // aliased fill of that colour would set them. Each row is a step of the page's work.
+    // Valid while the context's clip stays.
     class SpanSink {
     public:
         void Fill(int y, int x, int length) const;
 
     private:
         friend class LxDC;
+        Work* m_work = nullptr;
         uchar* m_bits = nullptr;
         qsizetype m_bytesPerLine = 0;
         std::vector<QRect> m_clip;
@@ -318,6 +380,29 @@ private:
               DWORD rop);
     bool DevicePoints(const LxPoint* points, int count, QPolygon& out) const;
     void AddToPath(const QPainterPath& figure);
+    static qint64 PageWorkBound();
+    // Counting: false once the page has stopped or when the steps would pass its bound.
+    bool Charge(qint64 steps) const;
+    // What a figure (device pixels, a move starting a new one) makes a drawing do: its
+    // vertices, the pixels along its edges and the rows they cross, each edge counted at most
+    // across the device.
+    struct Figure {
+        qint64 vertices = 0;
+        qint64 walked = 0;
+        qint64 rows = 0;
+    };
+    Figure MeasureFigure(const QPolygon& device) const;
+    Figure MeasureFigure(const QPainterPath& device) const;
+    // The steps of the current pen along a figure, and of filling one that lies in `bounds`.
+    qint64 PenSteps(const Figure& figure) const;
+    qint64 FillSteps(const Figure& figure, const QRect& bounds, bool antialias) const;
+    // The steps of a picture written over `dest` from `sourcePixels` pixels of `source`,
+    // `converted` (copied into a new picture first) or drawn as it is, `scaled` or one pixel
+    // to one.
+    qint64 PictureSteps(const QImage& source, qint64 sourcePixels, const QRect& dest, bool converted,
+                        bool scaled) const;
+    // The pixels of `device` that the clip and the device leave (image targets only).
+    qint64 VisiblePixels(const QRect& device) const;
 
     QPainter m_painter;
     QImage* m_image = nullptr;
@@ -345,6 +430,8 @@ private:
     COLORREF m_maskColor = 0;
     State m_s;
     std::vector<State> m_saved;
+    // Shared by the contexts that draw one page.
+    std::shared_ptr<Work> m_work = std::make_shared<Work>();
     struct CachedTexture {
         QString key;
         QImage texture;

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+using namespace LxDCShared::Steps;
+
 namespace {
 
 // Opaque fills of device paths met more than once (a view repainting its texts, a page of
@@ -264,11 +266,16 @@ bool LxDC::Blit(const QRect& dest, bool mirrorX, bool mirrorY, const QImage& sou
     const std::optional<int> rop2 = SourceRop(rop);
     if (!rop2) {
         Fill fill;
-        if (!ResolvePatternFill(rop, fill))
+        if (!ResolvePatternFill(rop, fill) || !Charge(kCallSteps + VisiblePixels(dest) / kFilledPixelsPerStep))
             return false;
         PaintFill(fill, &dest, nullptr, nullptr);
         return true;
     }
+    // The whole source rectangle is read and converted, whatever of it shows.
+    const QRect read = sourceRect & source.rect();
+    const qint64 readPixels = read.isEmpty() ? 0 : qint64(read.width()) * read.height();
+    if (!Charge(PictureSteps(source, readPixels, dest, true, dest.size() != sourceRect.size())))
+        return false;
     if (dest.isEmpty() || sourceRect.isEmpty() || source.isNull())
         return true;
     if (qint64(sourceRect.width()) * sourceRect.height() > (qint64(1) << 28))
@@ -333,6 +340,8 @@ bool LxDC::TransparentBlt(int x, int y, int width, int height, const QImage& sou
     if (qint64(sw) * sh > (qint64(1) << 28))
         return false;
     const QRect dest = DeviceRect(LxRect(x, y, x + width, y + height));
+    if (!Charge(PictureSteps(source, qint64(sw) * sh, dest, true, dest.size() != QSize(sw, sh))))
+        return false;
     QImage part = source.copy(QRect(sx, sy, sw, sh));
     if (LxBitmap::IsMono(part))
         part = LxBitmap::Colorize(part, m_s.textColor, m_s.bkColor);
@@ -353,7 +362,7 @@ bool LxDC::TransparentBlt(int x, int y, int width, int height, const QImage& sou
 
 void LxDC::DrawMasked(int firstPassRop, bool secondPass, const std::function<void()>& draw)
 {
-    if (!draw || !IsValid())
+    if (!draw || !IsValid() || Stopped())
         return;
     const COLORREF text = m_s.textColor, bk = m_s.bkColor;
     const int rop = m_s.rop2;
@@ -383,7 +392,7 @@ void LxDC::DrawMasked(int firstPassRop, bool secondPass, const std::function<voi
 
 void LxDC::BlitMasked(int x, int y, int width, int height, const QImage& source, int sx, int sy, bool secondPass)
 {
-    if (!IsValid())
+    if (!IsValid() || Stopped())
         return;
     const COLORREF text = m_s.textColor, bk = m_s.bkColor;
     if (UsesRasterOps()) {
@@ -415,13 +424,18 @@ void LxDC::DrawImage(const LxRect& dest, const QImage& image, const QRect& sourc
     const QTransform t = LogicalTransform();
     const QPointF a = t.map(QPointF(dest.left, dest.top)), b = t.map(QPointF(dest.right, dest.bottom));
     const QRectF d = QRectF(a, b).normalized();
-    if (d.isEmpty())
+    // A rectangle that runs right to left or bottom to top on the device mirrors the picture.
+    const bool mirrorX = b.x() < a.x(), mirrorY = b.y() < a.y();
+    // An image target samples what shows; a vector device takes the source part, and a
+    // mirrored one is copied first.
+    const QRect part = source & image.rect();
+    const qint64 sourcePixels = part.isEmpty() ? 0 : qint64(part.width()) * part.height();
+    const QRectF inside = d & QRectF(-1, -1, m_deviceSize.width() + 2.0, m_deviceSize.height() + 2.0);
+    if (!Charge(PictureSteps(image, sourcePixels, inside.toAlignedRect(), mirrorX || mirrorY, true)) || d.isEmpty())
         return;
     ApplyClip();
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    // A rectangle that runs right to left or bottom to top on the device mirrors the picture.
-    const bool mirrorX = b.x() < a.x(), mirrorY = b.y() < a.y();
     if (mirrorX || mirrorY)
         m_painter.drawImage(d, image.copy(source).mirrored(mirrorX, mirrorY));
     else
@@ -431,13 +445,17 @@ void LxDC::DrawImage(const LxRect& dest, const QImage& image, const QRect& sourc
 
 void LxDC::FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool antialias)
 {
-    if (!IsValid())
+    if (!IsValid() || Stopped())
         return;
     ApplyClip();
     QColor c = LxColor::ToQColor(color);
     c.setAlpha(std::clamp(alpha, 0, 255));
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QPainterPath device = DeviceFillPath(path);
+    const QRectF inside =
+        device.controlPointRect() & QRectF(-1, -1, m_deviceSize.width() + 2.0, m_deviceSize.height() + 2.0);
+    if (!Charge(kCallSteps + FillSteps(MeasureFigure(device), inside.toAlignedRect(), antialias)))
+        return;
     if (c.alpha() == 255 && m_image && m_deviceToPaint.isIdentity() &&
         lxdcfillcache::FillFromStore(m_painter, *m_image, device, c, antialias))
         return;
@@ -448,7 +466,7 @@ void LxDC::FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool a
 
 void LxDC::DrawGlyphRun(const QGlyphRun& run, const QTransform& frame, COLORREF color)
 {
-    if (!IsValid())
+    if (!IsValid() || !Charge(kCallSteps + kGlyphSteps * run.glyphIndexes().size()))
         return;
     UpdateClip();
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -476,6 +494,9 @@ bool LxDC::BeginSpans(COLORREF color, SpanSink& sink) const
     if (!m_image || !IsValid() || !m_deviceToPaint.isIdentity() ||
         (m_image->format() != QImage::Format_RGB32 && m_image->format() != QImage::Format_ARGB32_Premultiplied))
         return false;
+    // Once stopped the rows are taken and dropped: the caller has nothing else to draw.
+    sink.m_work = m_work.get();
+    Charge(kCallSteps);
     // The rows the painter draws into: the same buffer, never a detached copy.
     sink.m_bits = const_cast<uchar*>(m_image->constBits());
     sink.m_bytesPerLine = m_image->bytesPerLine();
@@ -490,6 +511,8 @@ bool LxDC::BeginSpans(COLORREF color, SpanSink& sink) const
 
 void LxDC::SpanSink::Fill(int y, int x, int length) const
 {
+    if (!m_work->Take(1))
+        return;
     if (y < m_bounds.top() || y > m_bounds.bottom() || x > m_bounds.right() || x + length <= m_bounds.left())
         return;
     auto* row = reinterpret_cast<QRgb*>(m_bits + y * m_bytesPerLine);
@@ -522,16 +545,20 @@ QPainterPath LxDC::DeviceFillPath(const QPainterPath& logical) const
 
 void LxDC::StrokeAlpha(const QPainterPath& path, COLORREF color, int alpha, double deviceWidth, bool antialias)
 {
-    if (!IsValid())
+    if (!IsValid() || Stopped())
         return;
     ApplyClip();
     QColor c = LxColor::ToQColor(color);
     c.setAlpha(std::clamp(alpha, 0, 255));
     QPen pen(c, std::max(0.0, deviceWidth));
     pen.setCapStyle(Qt::FlatCap);
+    const QPainterPath device = LogicalTransform().map(path);
+    const Figure figure = MeasureFigure(device);
+    if (!Charge(kCallSteps + figure.vertices * kVertexSteps + figure.walked / kThinPixelsPerStep))
+        return;
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter.setRenderHint(QPainter::Antialiasing, antialias);
-    m_painter.strokePath(LogicalTransform().map(path), pen);
+    m_painter.strokePath(device, pen);
     m_painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
@@ -545,5 +572,8 @@ QPainter& LxDC::DevicePainter()
     // The caller may change the painter's clip: set ours again before the next call.
     m_clipDirty = true;
     m_paintClipKnown = false;
+    // A page that stopped takes nothing more: what the caller paints falls outside the clip.
+    if (!Charge(kCallSteps))
+        m_painter.setClipRect(QRect());
     return m_painter;
 }

@@ -16,6 +16,8 @@
 #include <tuple>
 #include <utility>
 
+using namespace LxDCShared::Steps;
+
 namespace {
 
 // Integer device coordinates are pixel centres, as on the platform; outlines are stroked with
@@ -606,6 +608,8 @@ bool LxDC::PolylineTo(const LxPoint* points, int count)
     all.push_back(m_s.position);
     all.insert(all.end(), points, points + count);
     m_s.position = points[count - 1];
+    if (Stopped())
+        return false;
     if (m_s.pathState == PathState::Open) {
         const LxPoint start = LPtoDP(all[0]);
         if (m_s.path.elementCount() == 0 || m_s.path.currentPosition() != QPointF(start.x, start.y))
@@ -618,6 +622,8 @@ bool LxDC::PolylineTo(const LxPoint* points, int count)
     }
     QPolygon dev;
     DevicePoints(all.data(), int(all.size()), dev);
+    if (!Charge(kCallSteps + PenSteps(MeasureFigure(dev))))
+        return false;
     QPainterPath centred;
     centred.addPolygon(QPolygonF(dev).translated(Centre, Centre));
     StrokeOutline(centred, false, ResolvePen(), {});
@@ -626,7 +632,7 @@ bool LxDC::PolylineTo(const LxPoint* points, int count)
 
 bool LxDC::Polyline(const LxPoint* points, int count)
 {
-    if (!points || count < 2)
+    if (!points || count < 2 || Stopped())
         return false;
     QPolygon dev;
     DevicePoints(points, count, dev);
@@ -636,6 +642,8 @@ bool LxDC::Polyline(const LxPoint* points, int count)
         AddToPath(figure);
         return true;
     }
+    if (!Charge(kCallSteps + PenSteps(MeasureFigure(dev))))
+        return false;
     QPainterPath centred;
     centred.addPolygon(QPolygonF(dev).translated(Centre, Centre));
     StrokeOutline(centred, false, ResolvePen(), {});
@@ -644,7 +652,7 @@ bool LxDC::Polyline(const LxPoint* points, int count)
 
 bool LxDC::PolyBezier(const LxPoint* points, int count)
 {
-    if (!points || count < 4 || (count - 1) % 3 != 0)
+    if (!points || count < 4 || (count - 1) % 3 != 0 || Stopped())
         return false;
     QPolygon dev;
     DevicePoints(points, count, dev);
@@ -656,6 +664,8 @@ bool LxDC::PolyBezier(const LxPoint* points, int count)
         AddToPath(figure);
         return true;
     }
+    if (!Charge(kCallSteps + PenSteps(MeasureFigure(dev))))
+        return false;
     StrokeOutline(figure.translated(Centre, Centre), true, ResolvePen(), {});
     return true;
 }
@@ -669,6 +679,8 @@ bool LxDC::PolyBezierTo(const LxPoint* points, int count)
     all.push_back(m_s.position);
     all.insert(all.end(), points, points + count);
     m_s.position = points[count - 1];
+    if (Stopped())
+        return false;
     QPolygon dev;
     DevicePoints(all.data(), int(all.size()), dev);
     if (m_s.pathState == PathState::Open) {
@@ -678,6 +690,8 @@ bool LxDC::PolyBezierTo(const LxPoint* points, int count)
             m_s.path.cubicTo(dev[i], dev[i + 1], dev[i + 2]);
         return true;
     }
+    if (!Charge(kCallSteps + PenSteps(MeasureFigure(dev))))
+        return false;
     QPainterPath figure;
     figure.moveTo(dev[0]);
     for (int i = 1; i + 2 < dev.size(); i += 3)
@@ -696,7 +710,7 @@ bool LxDC::Polygon(const LxPoint* points, int count)
 
 bool LxDC::PolyPolygon(const LxPoint* points, const int* counts, int polygonCount)
 {
-    if (!points || !counts || polygonCount <= 0)
+    if (!points || !counts || polygonCount <= 0 || Stopped())
         return false;
     qint64 total = 0;
     for (int i = 0; i < polygonCount; ++i) {
@@ -724,13 +738,17 @@ bool LxDC::PolyPolygon(const LxPoint* points, const int* counts, int polygonCoun
         AddToPath(fillPath);
         return true;
     }
+    const Figure figure = MeasureFigure(fillPath);
+    const qint64 fill = m_s.brush.IsNull() ? 0 : FillSteps(figure, fillPath.boundingRect().toAlignedRect(), false);
+    if (!Charge(kCallSteps + fill + PenSteps(figure)))
+        return false;
     DrawShape(nullptr, fillPath, strokePath, false);
     return true;
 }
 
 bool LxDC::Rectangle(const LxRect& rect)
 {
-    if (!IsValid())
+    if (!IsValid() || Stopped())
         return false;
     const QRect d = DeviceRect(rect);
     const int L = d.left(), T = d.top(), R = d.left() + d.width(), B = d.top() + d.height();
@@ -741,6 +759,14 @@ bool LxDC::Rectangle(const LxRect& rect)
         AddToPath(figure);
         return true;
     }
+    // A solid pen's frame is four bands, each a fill of its own on a vector device; a styled
+    // one is walked.
+    const Figure outline{4, 2 * (qint64(d.width()) + d.height()), 2 * qint64(d.height())};
+    const bool styled = !m_s.pen.IsNull() && m_s.pen.Style() != PS_SOLID && m_s.pen.Style() != PS_INSIDEFRAME;
+    const qint64 bandSteps = m_image ? kRectSteps : kVectorBandSteps;
+    const qint64 frame = styled ? PenSteps(outline) : m_s.pen.IsNull() ? 0 : 4 * bandSteps;
+    if (!Charge(kCallSteps + VisiblePixels(d) / kFilledPixelsPerStep + frame))
+        return false;
     if (d.isEmpty())
         return true;
     const DevicePen pen = ResolvePen();
@@ -787,7 +813,7 @@ bool LxDC::Ellipse(const LxRect& rect)
 
 bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
 {
-    if (!IsValid())
+    if (!IsValid() || Stopped())
         return false;
     const QRect d = DeviceRect(rect);
     const bool ellipse = ellipseWidth == INT_MAX && ellipseHeight == INT_MAX;
@@ -810,6 +836,16 @@ bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
         AddToPath(shape(nullPenBox, ew / 2.0, eh / 2.0));
         return true;
     }
+    // A pen strokes the outline as a curve of four arcs. On an image the shape's region and
+    // outline are made a row and a column at a time, wherever the shape lies.
+    const Figure outline{4, 2 * (qint64(d.width()) + d.height()), 2 * qint64(d.height())};
+    qint64 steps = kCallSteps + PenSteps(outline);
+    if (m_image)
+        steps += (qint64(d.width()) + d.height()) * kShapeEdgeSteps + VisiblePixels(d) / kFilledPixelsPerStep;
+    else
+        steps += outline.vertices * kVectorVertexSteps;
+    if (!Charge(steps))
+        return false;
     if (d.isEmpty())
         return true;
     const Fill fill = ResolveFill(m_s.brush, m_s.rop2);
@@ -904,7 +940,7 @@ QPolygon LxDC::ConvexOutline(const QRegion& shape)
 void LxDC::FillRect(const LxRect& rect, const LxBrush& brush)
 {
     const QRect d = DeviceRect(rect);
-    if (d.isEmpty())
+    if (!Charge(kCallSteps + VisiblePixels(d) / kFilledPixelsPerStep) || d.isEmpty())
         return;
     PaintFill(ResolveFill(brush, R2_COPYPEN), &d, nullptr, nullptr);
 }
@@ -918,18 +954,21 @@ void LxDC::FillSolidRect(const LxRect& rect, COLORREF color)
 void LxDC::FrameRect(const LxRect& rect, const LxBrush& brush)
 {
     const QRect d = DeviceRect(rect);
-    if (d.isEmpty())
-        return;
     const int bx = std::max(1, LPtoDPX(1)), by = std::max(1, LPtoDPY(1));
+    const qint64 border = m_image ? 2 * (qint64(d.width()) * by + qint64(d.height()) * bx) : 0;
+    if (!Charge(kCallSteps + border / kFilledPixelsPerStep) || d.isEmpty())
+        return;
     const QRegion frame = QRegion(d).subtracted(QRegion(d.adjusted(bx, by, -bx, -by)));
     PaintFill(ResolveFill(brush, R2_COPYPEN), nullptr, nullptr, &frame);
 }
 
 bool LxDC::PatBlt(int x, int y, int width, int height, DWORD rop)
 {
-    if (!IsValid())
+    if (!IsValid() || Stopped())
         return false;
     const QRect d = DeviceRect(LxRect(x, y, x + width, y + height));
+    if (!Charge(kCallSteps + VisiblePixels(d) / kFilledPixelsPerStep))
+        return false;
     Fill fill;
     if (!ResolvePatternFill(rop, fill))
         return false;
@@ -940,7 +979,7 @@ bool LxDC::PatBlt(int x, int y, int width, int height, DWORD rop)
 
 bool LxDC::PatBltRects(const std::vector<LxRect>& rects, DWORD rop)
 {
-    if (!IsValid())
+    if (!IsValid() || Stopped())
         return false;
     Fill fill;
     if (!ResolvePatternFill(rop, fill))
@@ -966,6 +1005,12 @@ bool LxDC::PatBltRects(const std::vector<LxRect>& rects, DWORD rop)
         if (!d.isEmpty())
             device.push_back(d);
     }
+    qint64 pixels = 0;
+    for (const QRect& d : device)
+        pixels += VisiblePixels(d);
+    if (!Charge(kCallSteps + qint64(rects.size()) * (m_image ? kRectSteps : kVectorRectSteps) +
+                pixels / kFilledPixelsPerStep))
+        return false;
     if (fill.kind != Fill::Solid) {
         for (const QRect& d : device)
             PaintFill(fill, &d, nullptr, nullptr);
@@ -1064,7 +1109,11 @@ bool LxDC::FillRgn(const LxRegion& region, const LxBrush& brush)
 {
     if (!IsValid())
         return false;
-    PaintFill(ResolveFill(brush, R2_COPYPEN), nullptr, nullptr, &region.ToQRegion());
+    const QRegion& area = region.ToQRegion();
+    if (!Charge(kCallSteps + area.rectCount() * kVertexSteps +
+                VisiblePixels(area.boundingRect()) / kFilledPixelsPerStep))
+        return false;
+    PaintFill(ResolveFill(brush, R2_COPYPEN), nullptr, nullptr, &area);
     return true;
 }
 
@@ -1072,7 +1121,11 @@ bool LxDC::PaintRgn(const LxRegion& region)
 {
     if (!IsValid())
         return false;
-    PaintFill(ResolveFill(m_s.brush, m_s.rop2), nullptr, nullptr, &region.ToQRegion());
+    const QRegion& area = region.ToQRegion();
+    if (!Charge(kCallSteps + area.rectCount() * kVertexSteps +
+                VisiblePixels(area.boundingRect()) / kFilledPixelsPerStep))
+        return false;
+    PaintFill(ResolveFill(m_s.brush, m_s.rop2), nullptr, nullptr, &area);
     return true;
 }
 
@@ -1115,6 +1168,8 @@ bool LxDC::StrokePath()
         return false;
     const QPainterPath path = m_s.path;
     AbortPath();
+    if (!Charge(kCallSteps + PenSteps(MeasureFigure(path))))
+        return false;
     StrokeOutline(path.translated(Centre, Centre), PathHasCurves(path), ResolvePen(), {});
     return true;
 }
@@ -1125,6 +1180,8 @@ bool LxDC::FillPath()
         return false;
     QPainterPath path = m_s.path;
     AbortPath();
+    if (!Charge(kCallSteps + FillSteps(MeasureFigure(path), path.boundingRect().toAlignedRect(), false)))
+        return false;
     path.setFillRule(m_s.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     PaintFill(ResolveFill(m_s.brush, m_s.rop2), nullptr, &path, nullptr);
     return true;
@@ -1136,6 +1193,9 @@ bool LxDC::StrokeAndFillPath()
         return false;
     QPainterPath path = m_s.path;
     AbortPath();
+    const Figure figure = MeasureFigure(path);
+    if (!Charge(kCallSteps + FillSteps(figure, path.boundingRect().toAlignedRect(), false) + PenSteps(figure)))
+        return false;
     path.setFillRule(m_s.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     DrawShape(nullptr, path, path.translated(Centre, Centre), PathHasCurves(path));
     return true;

@@ -25,6 +25,7 @@
 #include "printer/LXPrinter.h"
 #include "printer/PrintState.h"
 #include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -400,6 +401,8 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
     bool stop = false;
     LxSymbolBudget::Refused overBudget;
     QString valueRefusal;
+    // A page that asked for more drawing than a page may take: the job is dropped whole.
+    bool drawingStopped = false;
     CLayoutPage* page = doc ? doc->GetCurrentPage() : nullptr;
     if (page) {
         int records = 1, numbering = 1, pages = 1;
@@ -451,6 +454,11 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
                         dc->DPtoLP(draw);
                         info->drawRect = draw;
                         OnPrint(view, dc, info);
+                        if (dc->Stopped()) {
+                            // Never a page drawn in part: it is not ended, and the job is aborted.
+                            stop = drawingStopped = true;
+                            break;
+                        }
                         if (progress) {
                             const int64_t done = ((int64_t(r) * numbering + n) * copies + c) * pages + p + 1;
                             progress->SetProgress(int(done * 100 / std::max(job.totalPages, 1)));
@@ -508,6 +516,8 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         LxMessageBox::Show(LxSymbolBudget::Message(overBudget), MB_OK | MB_ICONEXCLAMATION);
     if (!valueRefusal.isEmpty())
         LxMessageBox::Show(valueRefusal, MB_OK | MB_ICONEXCLAMATION);
+    if (drawingStopped)
+        LxMessageBox::ShowId(CnStr::DrawingStopped, MB_OK | MB_ICONEXCLAMATION);
     if (refused) {
         info->jobNumber = -1;
         if (doc && doc->m_pSummaryInfo)
@@ -629,7 +639,7 @@ void CLxViewPrint::OnPrint(CLxView* view, LxDC* dc, CPrintInfo* info)
         return;
     }
     bool aborted = false;
-    if (!DrawBands(doc, dc, info, flags, aborted) && !aborted)
+    if (!DrawBands(doc, dc, info, flags, aborted) && !aborted && !dc->Stopped())
         DrawDirect(doc, dc, flags);
 }
 
@@ -661,8 +671,9 @@ bool CLxViewPrint::DrawBands(CLxDoc* doc, LxDC* dc, CPrintInfo* info, DWORD flag
 
     SetPrintPreviewBand(FALSE);
     bool printed = false;
-    for (int x = 0; x < W && !aborted; x += bw) {
-        for (int y = 0; y < H && !aborted; y += bh) {
+    // The bands of a page count their drawing on the page: past its bound the page stops.
+    for (int x = 0; x < W && !aborted && !dc->Stopped(); x += bw) {
+        for (int y = 0; y < H && !aborted && !dc->Stopped(); y += bh) {
             const int w = std::min(bw, W - x), h = std::min(bh, H - y);
             QImage image(w, h, QImage::Format_RGB32);
             if (image.isNull())
@@ -676,6 +687,7 @@ bool CLxViewPrint::DrawBands(CLxDoc* doc, LxDC* dc, CPrintInfo* info, DWORD flag
             progress.callback = BandProgressCallback;
             {
                 LxDC mem = LxDC::ForImage(image, dpiX, dpiY);
+                mem.CountWorkOn(*dc);
                 mem.SetMapMode(dc->GetMapMode());
                 mem.SetWindowExt(dc->GetWindowExt().cx, dc->GetWindowExt().cy);
                 mem.SetWindowOrg(dc->GetWindowOrg().x, dc->GetWindowOrg().y);

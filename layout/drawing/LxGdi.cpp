@@ -142,7 +142,8 @@ void CLxGdi::TileBlitMasked(LxDC* pDC, int x, int y, int width, int height, cons
     const int64_t right = std::min(int64_t(x) + width, int64_t(clip.right));
     const int64_t bottom = std::min(int64_t(y) + height, int64_t(clip.bottom));
     const bool secondPass = !(m_dwFlags & LxDraw::MaskSecondPass);
-    for (int64_t cy = first(y, clip.top, cellHeight); cy + cellHeight <= bottom; cy += cellHeight)
-        for (int64_t cx = first(x, clip.left, cellWidth); cx + cellWidth <= right; cx += cellWidth)
+    // A page that stopped drawing takes no more cells.
+    for (int64_t cy = first(y, clip.top, cellHeight); cy + cellHeight <= bottom && !pDC->Stopped(); cy += cellHeight)
+        for (int64_t cx = first(x, clip.left, cellWidth); cx + cellWidth <= right && !pDC->Stopped(); cx += cellWidth)
             pDC->BlitMasked(int(cx), int(cy), cellWidth, cellHeight, source, sx, sy, secondPass);
 }

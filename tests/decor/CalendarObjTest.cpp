@@ -2,6 +2,7 @@
 
 #include "common/LayoutImage.h"
 #include "decor/CalendarPanel.h"
+#include "decor/CalendarRuns.h"
 #include "decor/DateTimeObj.h"
 #include "layout/ObjectTestSupport.h"
 #include "platform/LxFormatVersion.h"
@@ -73,6 +74,44 @@ TEST_F(CalendarObjTest, AMonthBefore1900LeavesOnlyItsCellEmpty)
     EXPECT_EQ(inkIn(2, 98), 0);
     EXPECT_GT(inkIn(102, 198), 20);
     EXPECT_GT(inkIn(202, 298), 20);
+}
+
+TEST_F(CalendarObjTest, EachTextIsShapedOnceForEveryCalendarInItsFont)
+{
+    // One sheet of August 2008 draws 64 texts: its month, a weekday name over each of its 31
+    // days, the 31 day numbers and its year; 40 of them differ.
+    CCalendarRuns::ForThread().Clear();
+    auto cal = Calendar(18304, 1, 1);
+    cal->m_rect = RECT(0, 0, 2160, 720);
+    const auto paint = [](CCalendarObj& calendar, qint64& shaped) {
+        const qint64 before = CCalendarRuns::ShapedCount();
+        QImage image = PaintLayoutImage(QSize(300, 100), 100, [&](LxDC& dc) { calendar.Draw(&dc, 0); });
+        shaped = CCalendarRuns::ShapedCount() - before;
+        return image;
+    };
+    qint64 shaped = 0;
+    const QImage first = paint(*cal, shaped);
+    EXPECT_EQ(shaped, 40);
+    EXPECT_EQ(paint(*cal, shaped), first);
+    EXPECT_EQ(shaped, 0);
+    // Another calendar of the same sheet takes the same texts.
+    auto other = Calendar(18304, 1, 1);
+    other->m_rect = cal->m_rect;
+    EXPECT_EQ(paint(*other, shaped), first);
+    EXPECT_EQ(shaped, 0);
+
+    // Sundays in the holiday colour: the same texts, drawn in another colour.
+    cal->engine.weekHolyday[0] = 1;
+    cal->engine.holiColor = RGB(0, 0, 255);
+    EXPECT_NE(paint(*cal, shaped), first);
+    EXPECT_EQ(shaped, 0);
+
+    // Another font: every text is shaped anew, once.
+    cal->fontInfo.logFont.lfWeight = 700;
+    paint(*cal, shaped);
+    EXPECT_EQ(shaped, 40);
+    paint(*cal, shaped);
+    EXPECT_EQ(shaped, 0);
 }
 
 TEST_F(CalendarObjTest, OlderArchiveRoundTripThroughTheStandIn)

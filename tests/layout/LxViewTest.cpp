@@ -1,9 +1,12 @@
 // The layout view in a frame's splitter pane, driven as a user drives it: mapping and zoom,
 // clicks, drags and double clicks, keys, object commands, cell editing and painted grabs.
 #include "ObjectTestSupport.h"
+#include "ShapeTestObject.h"
 #include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include "common/GoldenImage.h"
+#include "common/MessageRecorder.h"
 #include "common/TestResourceLibrary.h"
 #include "common/MetafileWriter.h"
 #include "graphics/BitmapObj.h"
@@ -597,6 +600,42 @@ TEST_F(LxViewTest, AMovedPaperEndRepaintsWhereTheAutoCaptionStood)
     EXPECT_GT(changed, 0);
     EXPECT_EQ(stale, 0) << "of " << changed << " changed pixels";
     sheet->printer = nullptr;
+}
+
+// A page whose drawing passes its bound shows what was drawn before the stop, and the user is
+// told once for the layout, after the paint rather than from inside it.
+TEST_F(LxViewTest, APageThatStopsDrawingShowsItsStartAndTellsOnceAfterThePaint)
+{
+    MessageRecorder messages;
+    doc->SetTitle(QStringLiteral("A layout too much to draw"));
+    auto* first = new CRectObj(RECT(100, 100, 300, 300));
+    first->m_brush = LOGBRUSH{BS_SOLID, RGB(0, 0, 0), 0};
+    doc->AddObject(first, FALSE);
+    // An ellipse no page could hold: the rows and columns of its shape alone pass the bound.
+    doc->AddObject(MakeLxObj<ShapeObj>(RECT(-(1 << 29), -(1 << 29), 1 << 29, 1 << 29), true).release(), FALSE);
+    auto* last = new CRectObj(RECT(400, 100, 600, 300));
+    last->m_brush = LOGBRUSH{BS_SOLID, RGB(0, 0, 0), 0};
+    doc->AddObject(last, FALSE);
+    view->RefreshScrollState();
+    view->ScrollToPosition(LxPoint(0, 0));
+    const QRect client(QPoint(0, 0), view->viewport()->size());
+
+    // The first paint of the layout, before the window's own.
+    const QImage shown = view->RenderClientRect(client);
+    EXPECT_TRUE(messages.messages.empty());
+    QApplication::processEvents();
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{UINT(CnStr::DrawingStopped)});
+    EXPECT_NE(shown.pixel(ClientOf(POINT(200, 200))), qRgb(255, 255, 255));
+    EXPECT_EQ(shown.pixel(ClientOf(POINT(500, 200))), qRgb(255, 255, 255));
+
+    // Painted again, the same layout is not told again; another layout is.
+    view->RenderClientRect(client);
+    QTest::qWait(20);
+    EXPECT_EQ(messages.messages.size(), 1u);
+    doc->SetTitle(QStringLiteral("Another layout"));
+    view->RenderClientRect(client);
+    QTest::qWait(20);
+    EXPECT_EQ(messages.messages.size(), 2u);
 }
 
 // Grabs of the view over a loaded layout with one selected text object.

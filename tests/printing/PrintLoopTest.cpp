@@ -2,6 +2,7 @@
 // target and objects that report what each page showed.
 #include "PrintTestSupport.h"
 #include "common/MessageRecorder.h"
+#include "common/PageWorkBound.h"
 #include "common/QStringPrinter.h"
 #include "common/ToolRun.h"
 #include "common/TestStrings.h"
@@ -19,6 +20,7 @@
 #include "printing/PrintJob.h"
 #include "printer/LxPdfPrintTarget.h"
 #include "printer/PrintState.h"
+#include "resources/CnStringIds.h"
 
 #include <QApplication>
 #include <QImage>
@@ -57,6 +59,7 @@ struct Recording {
     std::function<PageRecord()> onEndPage;
     std::vector<PageRecord> pages;
     std::vector<QImage> images;
+    std::vector<qint64> works;  // the drawing work of each page ended
     std::vector<std::pair<int, int>> resets;
     bool ended = false;
     bool aborted = false;
@@ -96,6 +99,7 @@ public:
     bool EndPage() override
     {
         r.pages.push_back(r.onEndPage ? r.onEndPage() : PageRecord{});
+        r.works.push_back(dc->PageWork());
         dc.reset();
         r.images.push_back(image);
         return true;
@@ -371,6 +375,46 @@ TEST_F(PrintLoopTest, BandsAgreeWithDirectDrawing)
         QImage white(first.images[i].size(), QImage::Format_RGB32);
         white.fill(Qt::white);
         EXPECT_NE(first.images[i], white) << i;
+    }
+}
+
+// A page whose drawing passes its bound is never printed in part, drawn directly or in bands:
+// no page of the job is ended, the job is aborted, no later band or copy is drawn, and the
+// user is told why.
+TEST_F(PrintLoopTest, APageThatPassesItsDrawingBoundAbortsTheJob)
+{
+    obj->m_rect = RECT(130, 70, 2900, 610);
+    CLayoutSheet::GetSettings().xBand = 100;
+    CLayoutSheet::GetSettings().yBand = 37;
+    for (const int direct : {1, 0}) {
+        SCOPED_TRACE(direct);
+        // The tape printer's unequal resolutions leave the choice to the profile.
+        CLayoutSheet::GetSettings().directPrint = direct;
+        rec = Recording();
+        obj->draws = 0;
+        _PRINT_JOB whole = Job(0, 0, 2);
+        whole.directOutput = direct;
+        Print(whole);
+        // Each record's copy prints the object on its first label.
+        ASSERT_EQ(rec.works.size(), 12u);
+        const int pageDraws = obj->draws / 6;
+        const qint64 work = rec.works[0];
+
+        rec = Recording();
+        obj->draws = 0;
+        MessageRecorder messages;
+        const PageWorkBound bound(work / 8);
+        _PRINT_JOB job = Job(0, 0, 2);
+        job.directOutput = direct;
+        Print(job);
+        EXPECT_TRUE(rec.pages.empty());
+        EXPECT_TRUE(rec.aborted);
+        EXPECT_FALSE(rec.ended);
+        EXPECT_EQ(messages.ids(), std::vector<UINT>{UINT(CnStr::DrawingStopped)});
+        if (direct)
+            EXPECT_EQ(obj->draws, 1);
+        else
+            EXPECT_LT(obj->draws, pageDraws);
     }
 }
 

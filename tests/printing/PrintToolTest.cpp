@@ -14,6 +14,7 @@
 #include "database/DBMerge.h"
 #include "database/DBMergeList.h"
 #include "decor/MontageObj.h"
+#include "graphics/GrpObj.h"
 #include "graphics/RectObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
@@ -52,16 +53,12 @@ protected:
         csv.write("Name,City\r\nAda,Turin\r\nBert,Oslo\r\nCleo,Lima\r\n");
         csv.close();
 
-        CLxDoc doc;
-        ASSERT_TRUE(doc.InitNewDocument(FALSE));
         ASSERT_TRUE(printer.Open(kLabelPrinter));
         _MEDIA_SETTING s = printer.m_mediaSetting;
         s.mediaId = 274;
         ASSERT_TRUE(printer.SetMediaSetting(LxMediaChange::MediaId, &s));
-        CLayoutPage* page = doc.GetCurrentPage();
-        page->sheet.printer = &printer;
-        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
-        page->sheet.SyncWithPrinter(0);
+        CLxDoc doc;
+        CLayoutPage* page = LabelPage(doc);
         for (const RECT& r : {RECT(60, 60, 900, 300), RECT(200, 400, 1500, 700), RECT(1000, 100, 1600, 600)}) {
             auto* obj = new CRectObj(r);
             obj->m_clrBack = RGB(0, 0, 0);
@@ -73,6 +70,17 @@ protected:
     }
 
     QString Path(const QString& name) const { return dir.filePath(name); }
+    // A new document's page on the label printer's label; the page's printer is to be
+    // cleared before the printer goes.
+    CLayoutPage* LabelPage(CLxDoc& doc)
+    {
+        EXPECT_TRUE(doc.InitNewDocument(FALSE));
+        CLayoutPage* page = doc.GetCurrentPage();
+        page->sheet.printer = &printer;
+        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
+        page->sheet.SyncWithPrinter(0);
+        return page;
+    }
     static bool WriteText(const QString& path, const QByteArray& bytes)
     {
         QFile f(path);
@@ -83,11 +91,7 @@ protected:
     void SaveMergedLayout(const QString& path)
     {
         CLxDoc doc;
-        ASSERT_TRUE(doc.InitNewDocument(FALSE));
-        CLayoutPage* page = doc.GetCurrentPage();
-        page->sheet.printer = &printer;
-        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
-        page->sheet.SyncWithPrinter(0);
+        CLayoutPage* page = LabelPage(doc);
         doc.SetMergeLink(std::make_unique<CDBMerge>());
         auto* link = static_cast<CDBMerge*>(doc.GetMergeLink());
         const QString csv = Path("contacts.csv");
@@ -733,6 +737,41 @@ TEST_F(PrintToolTest, AFaceMontageHasInkThroughBothTools)
     }
 }
 #endif
+
+// A label whose drawing passes the page's bound is not printed in part: the tool fails with the
+// cause and leaves no file, directly and in bands.
+TEST_F(PrintToolTest, ALabelThatPassesItsDrawingBoundIsNotPrinted)
+{
+    CLxDoc doc;
+    CLayoutPage* page = LabelPage(doc);
+    // A square, then an ellipse no page could hold (its outline alone passes the bound), in a
+    // group.
+    auto group = MakeLxObj<CGrpObj>();
+    for (const RECT& r : {RECT(60, 60, 900, 300), RECT(-(1 << 29), -(1 << 29), 1 << 29, 1 << 29)}) {
+        auto* obj = new CRectObj(r);  // NOLINT(cppcoreguidelines-owning-memory)
+        obj->m_nShape = r.left < 0 ? CRectObj::ELLIPSE : CRectObj::RECTANGLE;
+        obj->m_pen = LOGPEN{PS_SOLID, {10, 10}, RGB(0, 0, 0)};
+        group->AddObject(obj);
+    }
+    group->SetDocument(&doc);
+    page->objects.AddTail(group.release());
+    ASSERT_TRUE(doc.SaveLbx(Path("stop.lbx"), FALSE));
+    page->sheet.printer = nullptr;
+    for (const bool banded : {false, true}) {
+        SCOPED_TRACE(banded);
+        QStringList args{Path("stop.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--out"),
+                         Path("stop.pdf")};
+        if (banded)
+            args << QStringLiteral("--banded");
+        const ToolRun r = Lxprint(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.trimmed(),
+                  QStringLiteral("lxprint: This layout has more to draw than one page can take, so it is shown only "
+                                 "in part and cannot be printed. Remove some objects or make them simpler, or spread "
+                                 "them over several layouts."));
+        EXPECT_FALSE(QFile::exists(Path("stop.pdf")));
+    }
+}
 
 TEST_F(PrintToolTest, FailuresLeaveNoFile)
 {

@@ -17,6 +17,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
+#include "graphics/GrpObj.h"
 #include "graphics/RectObj.h"
 #include "layout/LxPanelList.h"
 #include "layout/files/LxSymbolBudget.h"
@@ -40,6 +41,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -743,6 +745,47 @@ TEST_F(LxDocToolTest, ALayoutOverTheSymbolBudgetEndsInItsMessage)
                                  "spread them over several layouts."));
         EXPECT_FALSE(QFile::exists(out));
     }
+}
+
+TEST_F(LxDocToolTest, RenderOfAPageThatPassesItsDrawingBoundKeepsWhatWasDrawnAndFails)
+{
+    // A group of a blue square, an ellipse no page could hold (the rows and columns of its
+    // shape alone pass the bound) and a red square.
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    CLayoutSheet* sheet = doc.GetCurrentSheet();
+    sheet->autoLength = 0;
+    auto group = MakeLxObj<CGrpObj>();
+    for (const auto& [rect, shape, colour] :
+         {std::tuple(RECT(100, 100, 300, 300), CRectObj::RECTANGLE, RGB(0, 0, 255)),
+          std::tuple(RECT(-(1 << 29), -(1 << 29), 1 << 29, 1 << 29), CRectObj::ELLIPSE, RGB(0, 255, 0)),
+          std::tuple(RECT(400, 100, 600, 300), CRectObj::RECTANGLE, RGB(255, 0, 0))}) {
+        auto* obj = new CRectObj(rect);  // NOLINT(cppcoreguidelines-owning-memory)
+        obj->m_nShape = shape;
+        obj->m_brush = LOGBRUSH{BS_SOLID, colour, 0};
+        group->AddObject(obj);
+    }
+    doc.AddObject(group.release(), FALSE);
+    WriteLayoutFile(doc, Path("stop.lbx"));
+    const ToolRun r = Lxdoc({QStringLiteral("render"), Path("stop.lbx"), Path("stop.png"), QStringLiteral("--print")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.trimmed(),
+              QStringLiteral("lxdoc: This layout has more to draw than one page can take, so it is shown only in part "
+                             "and cannot be printed. Remove some objects or make them simpler, or spread them over "
+                             "several layouts."));
+    // The page as far as it was drawn (at 96 dpi a layout unit is 2/15 pixel): the first
+    // square, not the last.
+    const QImage image(Path("stop.png"));
+    ASSERT_FALSE(image.isNull());
+    const auto inkIn = [&image](const RECT& r) {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (image.pixel(x * 2 / 15, y * 2 / 15) != qRgb(255, 255, 255))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(RECT(90, 90, 310, 310)));
+    EXPECT_FALSE(inkIn(RECT(390, 90, 610, 310)));
 }
 
 TEST_F(LxDocToolTest, RenderDrawsTheChosenPageAtItsPaperSize)

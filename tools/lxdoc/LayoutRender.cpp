@@ -8,6 +8,8 @@
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
+#include "platform/LxResourceStrings.h"
+#include "resources/CnStringIds.h"
 
 #include <QImage>
 
@@ -42,6 +44,7 @@ bool LayoutRender::Render(CLxDoc& doc, const Options& options, const QString& pa
     const COLORREF outside =
         options.print ? RGB(255, 255, 255) : ReadProfileColor(QStringLiteral("Settings"), QStringLiteral("BkgrColor"), kAppWorkspace);
     image.fill(LxColor::ToQRgb(outside));
+    bool whole = true;
     {
         LxDC dc = LxDC::ForImage(image, options.dpi, options.dpi);
         dc.SetPrinting(options.print);
@@ -53,10 +56,15 @@ bool LayoutRender::Render(CLxDoc& doc, const Options& options, const QString& pa
         // the sheet, then the objects with the draw flags that suit the device.
         doc.SetPageColours(&dc);
         doc.DrawSheet(&dc, nullptr, options.print ? 0 : kViewSheetFlags);
-        doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+        whole = doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
     }
     if (!image.save(path, "PNG")) {
         *error = QStringLiteral("cannot write %1").arg(path);
+        return false;
+    }
+    if (!whole) {
+        // The picture shows the page as far as it was drawn, as the layout view does.
+        *error = LxResourceStrings::LoadString(CnStr::DrawingStopped);
         return false;
     }
     return true;

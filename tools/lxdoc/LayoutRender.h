@@ -14,6 +14,7 @@ public:
         bool print = false;
     };
     // False with the reason in *error when the page does not exist or the file cannot be
-    // written.
+    // written, or when the page's drawing stopped past its bound (the file then holds the
+    // page as far as it was drawn).
     static bool Render(CLxDoc& doc, const Options& options, const QString& path, QString* error);
 };

@@ -4,8 +4,9 @@
 //                                   extension names (".lbl" older layout, else a package);
 //                                   what the older format cannot keep is told on stderr
 //   lxdoc render FILE OUT.png [--page N] [--dpi D] [--print]
-// A file that cannot be opened or saved ends the tool with the program's message on stderr
-// and a non-zero exit code.
+// A file that cannot be opened or saved, and a page whose drawing stopped past its bound (its
+// picture is still written), end the tool with the program's message on stderr and a non-zero
+// exit code.
 #include "LayoutDump.h"
 #include "LayoutRender.h"
 

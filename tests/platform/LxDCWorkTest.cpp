@@ -1,0 +1,219 @@
+// The work of one page's drawing: every drawing call counts what it does, and past the page's
+// bound the call that would pass it and every later one draw nothing, on the page's context
+// and on the contexts that draw parts of it.
+#include "common/PageWorkBound.h"
+#include "platform/LxColor.h"
+#include "platform/LxDC.h"
+#include "platform/LxRegion.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF WorkRed = RGB(255, 0, 0), WorkBlack = RGB(0, 0, 0), WorkWhite = RGB(255, 255, 255);
+
+QImage WhitePage(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+
+QImage BluePicture(bool mono)
+{
+    QImage picture(16, 16, mono ? QImage::Format_Mono : QImage::Format_RGB32);
+    if (mono) {
+        picture.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        picture.fill(0);
+    } else {
+        picture.fill(QColor(0, 0, 255));
+    }
+    return picture;
+}
+
+// Every drawing call, each drawing something into the 48 x 48 pixels from the origin.
+struct DrawingCall {
+    const char* name;
+    std::function<void(LxDC&)> draw;
+};
+
+std::vector<DrawingCall> EveryDrawingCall()
+{
+    const auto points = [] { return std::vector<LxPoint>{{4, 4}, {40, 10}, {20, 40}, {6, 30}}; };
+    // The polygon as a path, then drawn by `use`.
+    const auto usePath = [points](LxDC& dc, bool (LxDC::*use)()) {
+        dc.BeginPath();
+        dc.Polygon(points().data(), 4);
+        dc.EndPath();
+        (dc.*use)();
+    };
+    return {
+        {"Rectangle", [](LxDC& dc) { dc.Rectangle(LxRect(4, 4, 40, 40)); }},
+        {"Ellipse", [](LxDC& dc) { dc.Ellipse(LxRect(4, 4, 40, 40)); }},
+        {"RoundRect", [](LxDC& dc) { dc.RoundRect(LxRect(4, 4, 40, 40), 10, 10); }},
+        {"Polygon", [points](LxDC& dc) { dc.Polygon(points().data(), 4); }},
+        {"PolyPolygon",
+         [points](LxDC& dc) {
+             const int counts[] = {3, 4};
+             std::vector<LxPoint> p = points();
+             p.insert(p.begin(), {LxPoint(30, 30), LxPoint(44, 30), LxPoint(44, 44)});
+             dc.PolyPolygon(p.data(), counts, 2);
+         }},
+        {"Polyline", [points](LxDC& dc) { dc.Polyline(points().data(), 4); }},
+        {"LineTo",
+         [](LxDC& dc) {
+             dc.MoveTo(4, 4);
+             dc.LineTo(40, 40);
+         }},
+        {"PolyBezier", [points](LxDC& dc) { dc.PolyBezier(points().data(), 4); }},
+        {"FillRect", [](LxDC& dc) { dc.FillRect(LxRect(4, 4, 40, 40), LxBrush::Solid(WorkRed)); }},
+        {"FrameRect", [](LxDC& dc) { dc.FrameRect(LxRect(4, 4, 40, 40), LxBrush::Solid(WorkRed)); }},
+        {"PatBlt", [](LxDC& dc) { dc.PatBlt(4, 4, 36, 36, PATCOPY); }},
+        {"PatBltRects",
+         [](LxDC& dc) {
+             dc.PatBltRects({LxRect(4, 4, 10, 40), LxRect(20, 4, 26, 40)}, PATCOPY);
+         }},
+        {"FillRgn", [](LxDC& dc) { dc.FillRgn(LxRegion::Ellipse(LxRect(4, 4, 40, 40)), LxBrush::Solid(WorkRed)); }},
+        {"PaintRgn", [](LxDC& dc) { dc.PaintRgn(LxRegion::Ellipse(LxRect(4, 4, 40, 40))); }},
+        {"StrokePath", [usePath](LxDC& dc) { usePath(dc, &LxDC::StrokePath); }},
+        {"FillPath", [usePath](LxDC& dc) { usePath(dc, &LxDC::FillPath); }},
+        {"StrokeAndFillPath", [usePath](LxDC& dc) { usePath(dc, &LxDC::StrokeAndFillPath); }},
+        {"BitBlt", [](LxDC& dc) { dc.BitBlt(4, 4, 16, 16, BluePicture(false), 0, 0, SRCCOPY); }},
+        {"StretchBlt", [](LxDC& dc) { dc.StretchBlt(4, 4, 36, 36, BluePicture(false), 0, 0, 16, 16, SRCCOPY); }},
+        {"TransparentBlt",
+         [](LxDC& dc) { dc.TransparentBlt(4, 4, 36, 36, BluePicture(false), 0, 0, 16, 16, WorkWhite); }},
+        {"BlitMasked", [](LxDC& dc) { dc.BlitMasked(4, 4, 16, 16, BluePicture(true), 0, 0, true); }},
+        {"DrawMasked",
+         [](LxDC& dc) { dc.DrawMasked(R2_MASKPEN, true, [&dc] { dc.Rectangle(LxRect(4, 4, 40, 40)); }); }},
+        {"DrawImage",
+         [](LxDC& dc) { dc.DrawImage(LxRect(4, 4, 40, 40), BluePicture(false), QRect(0, 0, 16, 16), true); }},
+        {"FillAlpha",
+         [](LxDC& dc) {
+             QPainterPath path;
+             path.addEllipse(QRectF(4, 4, 36, 36));
+             dc.FillAlpha(path, WorkRed, 255, true);
+         }},
+        {"StrokeAlpha",
+         [](LxDC& dc) {
+             QPainterPath path;
+             path.addEllipse(QRectF(4, 4, 36, 36));
+             dc.StrokeAlpha(path, WorkRed, 255, 2.0, true);
+         }},
+        {"DevicePainter", [](LxDC& dc) { dc.DevicePainter().fillRect(QRect(4, 4, 36, 36), Qt::red); }},
+        {"Spans",
+         [](LxDC& dc) {
+             LxDC::SpanSink sink;
+             if (dc.BeginSpans(WorkRed, sink)) {
+                 for (int y = 4; y < 40; ++y)
+                     sink.Fill(y, 4, 36);
+             }
+         }},
+    };
+}
+
+void SelectRedAndBlack(LxDC& dc)
+{
+    dc.SelectPen(LxPen(PS_SOLID, 1, WorkBlack));
+    dc.SelectBrush(LxBrush::Solid(WorkRed));
+}
+
+}  // namespace
+
+TEST(LxDCWork, EveryDrawingCallCountsAndDrawsNothingOnceThePageHasStopped)
+{
+    for (const DrawingCall& call : EveryDrawingCall()) {
+        SCOPED_TRACE(call.name);
+        // Drawn once: counted.
+        qint64 once = 0;
+        {
+            QImage img = WhitePage(96, 48);
+            LxDC dc = LxDC::ForImage(img, 96, 96);
+            SelectRedAndBlack(dc);
+            call.draw(dc);
+            once = dc.PageWork();
+            EXPECT_GT(once, 0);
+            EXPECT_FALSE(dc.Stopped());
+            EXPECT_NE(img, WhitePage(96, 48));
+        }
+        // On a page that takes one such call, the same call beside it passes the bound: it and
+        // every later call draw nothing, while the context's state still follows its calls.
+        const PageWorkBound bound(once);
+        QImage img = WhitePage(96, 48);
+        LxDC dc = LxDC::ForImage(img, 96, 96);
+        SelectRedAndBlack(dc);
+        call.draw(dc);
+        EXPECT_FALSE(dc.Stopped());
+        const QImage first = img.copy();
+        dc.SetViewportOrg(48, 0);
+        call.draw(dc);
+        EXPECT_TRUE(dc.Stopped());
+        dc.FillRect(LxRect(0, 0, 48, 48), LxBrush::Solid(WorkBlack));
+        dc.SetViewportOrg(0, 0);
+        dc.FillRect(LxRect(0, 0, 48, 48), LxBrush::Solid(WorkBlack));
+        EXPECT_EQ(img, first);
+        EXPECT_EQ(img.copy(48, 0, 48, 48), WhitePage(48, 48));
+        EXPECT_LE(dc.PageWork(), once);
+        dc.IntersectClipRect(LxRect(0, 0, 10, 10));
+        LxRect box;
+        dc.GetClipBox(box);
+        EXPECT_EQ(box, LxRect(0, 0, 10, 10));
+    }
+}
+
+TEST(LxDCWork, AVectorDeviceCountsEveryDrawingCallToo)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(96);
+    LxDC dc = LxDC::ForPrinter(writer, 96, 96);
+    SelectRedAndBlack(dc);
+    for (const DrawingCall& call : EveryDrawingCall()) {
+        if (std::string_view(call.name) == "Spans")
+            continue;  // rows are written into images only
+        SCOPED_TRACE(call.name);
+        const qint64 before = dc.PageWork();
+        call.draw(dc);
+        EXPECT_GT(dc.PageWork(), before);
+    }
+}
+
+TEST(LxDCWork, BandsCountOnTheirPageAndTheNextPageStartsAgain)
+{
+    // A page of two bands: together they pass what the page may take.
+    qint64 band = 0;
+    {
+        QImage img = WhitePage(48, 48);
+        LxDC dc = LxDC::ForImage(img, 96, 96);
+        dc.FillRect(LxRect(0, 0, 48, 48), LxBrush::Solid(WorkRed));
+        band = dc.PageWork();
+    }
+    const PageWorkBound bound(band * 3 / 2);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(96);
+    LxDC page = LxDC::ForPrinter(writer, 96, 96);
+    for (int pageNumber = 0; pageNumber < 2; ++pageNumber) {
+        SCOPED_TRACE(pageNumber);
+        std::vector<QImage> bands(2, WhitePage(48, 48));
+        for (QImage& image : bands) {
+            LxDC mem = LxDC::ForImage(image, 96, 96);
+            mem.CountWorkOn(page);
+            mem.FillRect(LxRect(0, 0, 48, 48), LxBrush::Solid(WorkRed));
+        }
+        EXPECT_EQ(LxColor::FromQRgb(bands[0].pixel(10, 10)), WorkRed);
+        EXPECT_EQ(bands[1], WhitePage(48, 48));
+        EXPECT_TRUE(page.Stopped());
+        ASSERT_TRUE(page.NewPage());
+        EXPECT_FALSE(page.Stopped());
+        EXPECT_EQ(page.PageWork(), 0);
+    }
+}
