@@ -314,8 +314,10 @@ void CLxView::TellDrawingStopped(CLxDoc* doc)
     if (layout == m_drawingStoppedFor)
         return;
     m_drawingStoppedFor = layout;
+    // The screen fills glyphs as smoothed outlines, dearer than print's cached masks: a page
+    // that stops here may still print, so the message claims nothing about printing.
     QMetaObject::invokeMethod(
-        this, [this] { LxMessageBox::ShowId(CnStr::DrawingStopped, MB_OK | MB_ICONEXCLAMATION, this); },
+        this, [this] { LxMessageBox::ShowId(CnStr::DrawingShownInPart, MB_OK | MB_ICONEXCLAMATION, this); },
         Qt::QueuedConnection);
 }
 

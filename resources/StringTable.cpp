@@ -130,6 +130,9 @@ const LxResString g_cnresStrings[] = {
     S(1373,
       "This layout has more to draw than one page can take, so it is shown only in part and cannot be printed. "
       "Remove some objects or make them simpler, or spread them over several layouts."),
+    S(1374,
+      "This layout has more to draw than the window can show, so it is shown only in part. Remove some objects or "
+      "make them simpler, or spread them over several layouts."),
     S(1375, "A file to import can have at most %1 MB."),
     S(1376, "A file to import can hold at most %1 contacts."),
     S(1377, "The %1 of contact %2 has more than %3 characters."),

@@ -624,7 +624,7 @@ TEST_F(LxViewTest, APageThatStopsDrawingShowsItsStartAndTellsOnceAfterThePaint)
     const QImage shown = view->RenderClientRect(client);
     EXPECT_TRUE(messages.messages.empty());
     QApplication::processEvents();
-    EXPECT_EQ(messages.ids(), std::vector<UINT>{UINT(CnStr::DrawingStopped)});
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{UINT(CnStr::DrawingShownInPart)});
     EXPECT_NE(shown.pixel(ClientOf(POINT(200, 200))), qRgb(255, 255, 255));
     EXPECT_EQ(shown.pixel(ClientOf(POINT(500, 200))), qRgb(255, 255, 255));
 

@@ -64,7 +64,7 @@ bool LayoutRender::Render(CLxDoc& doc, const Options& options, const QString& pa
     }
     if (!whole) {
         // The picture shows the page as far as it was drawn, as the layout view does.
-        *error = LxResourceStrings::LoadString(CnStr::DrawingStopped);
+        *error = LxResourceStrings::LoadString(options.print ? CnStr::DrawingStopped : CnStr::DrawingShownInPart);
         return false;
     }
     return true;
