@@ -101,6 +101,17 @@ void CountWalked(qint64 nodes)
     g_nodesWalked.fetch_add(nodes, std::memory_order_relaxed);
 }
 
+// The first node from n on that stop accepts, each node looked at counted as walked.
+template <typename Stop>
+xmlNodePtr WalkTo(xmlNodePtr n, Stop stop)
+{
+    qint64 walked = 1;
+    for (; n && !stop(n); ++walked)
+        n = n->next;
+    CountWalked(walked);
+    return n;
+}
+
 bool ValidQName(const QByteArray& name)
 {
     return !name.isEmpty() && xmlValidateQName(BAD_CAST name.constData(), 0) == 0;
@@ -125,38 +136,22 @@ QString LxXmlElement::NamespaceURI() const
 
 LxXmlElement LxXmlElement::FirstChildElement() const
 {
-    if (!m_node)
-        return {};
-    xmlNodePtr n = m_node->children;
-    qint64 walked = 1;
-    for (; n && !IsElement(n); ++walked)
-        n = n->next;
-    CountWalked(walked);
-    return LxXmlElement(n);
+    return m_node ? LxXmlElement(WalkTo(m_node->children, IsElement)) : LxXmlElement();
 }
 
 LxXmlElement LxXmlElement::NextSiblingElement() const
 {
-    if (!m_node)
-        return {};
-    xmlNodePtr n = m_node->next;
-    qint64 walked = 1;
-    for (; n && !IsElement(n); ++walked)
-        n = n->next;
-    CountWalked(walked);
-    return LxXmlElement(n);
+    return m_node ? LxXmlElement(WalkTo(m_node->next, IsElement)) : LxXmlElement();
 }
 
 LxXmlElement LxXmlElement::NextOfSameName() const
 {
     if (!m_node)
         return {};
-    xmlNodePtr n = m_node->next;
-    qint64 walked = 1;
-    for (; n && !(IsElement(n) && xmlStrEqual(n->name, m_node->name) && SameNamespace(n, m_node)); ++walked)
-        n = n->next;
-    CountWalked(walked);
-    return LxXmlElement(n);
+    const xmlNode* self = m_node;
+    return LxXmlElement(WalkTo(m_node->next, [self](const xmlNode* n) {
+        return IsElement(n) && xmlStrEqual(n->name, self->name) && SameNamespace(n, self);
+    }));
 }
 
 LxXmlElement LxXmlElement::ParentElement() const
@@ -328,8 +323,9 @@ LxXmlElement LxXmlElement::AppendElement(QStringView qualifiedName, QStringView 
     // serialiser of a namespace-aware DOM must.
     xmlNsPtr inScope = xmlSearchNs(m_node->doc, m_node, prefix.isEmpty() ? nullptr : BAD_CAST prefix.constData());
     const bool inScopeMatches = inScope ? xmlStrEqual(inScope->href, BAD_CAST uri.constData()) : uri.isEmpty();
-    xmlNsPtr ns = inScopeMatches ? inScope : xmlNewNs(node, BAD_CAST uri.constData(),
-                                                     prefix.isEmpty() ? nullptr : BAD_CAST prefix.constData());
+    xmlNsPtr ns = inScopeMatches ? inScope
+                                 : xmlNewNs(node, BAD_CAST uri.constData(),
+                                            prefix.isEmpty() ? nullptr : BAD_CAST prefix.constData());
     if (!inScopeMatches && !ns) {
         xmlFreeNode(node);
         return {};
