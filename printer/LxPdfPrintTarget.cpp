@@ -5,6 +5,7 @@
 #include "platform/LxDC.h"
 #include "platform/LxFilePrompt.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
@@ -115,6 +116,15 @@ bool LxPdfPrintTarget::StartDoc(const QString& title)
             return false;
         }
         m_path = request.fileName;
+    }
+    if (!m_device) {
+        // The writer finds out only at the first page that it cannot write: ask now, so that
+        // the print says why instead of ending without a word.
+        QFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            NoteStartFailure(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), file.errorString()));
+            return false;
+        }
     }
     KeepPageBuffers();
     m_writer = m_device ? std::make_unique<QPdfWriter>(m_device) : std::make_unique<QPdfWriter>(m_path);

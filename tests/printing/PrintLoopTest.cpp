@@ -23,6 +23,8 @@
 #include "resources/CnStringIds.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -213,8 +215,8 @@ TEST_F(PrintLoopTest, RecordsNumberingCopiesAndSegments)
         EXPECT_EQ(p.progress, (k + 1) * 100 / 24);
         EXPECT_EQ(p.flags, 0x80000000u | (k % 2 == 0 ? 1u : 2u));
         EXPECT_EQ(p.segment, k % 2 == 0 ? first : second);
-        EXPECT_EQ(p.record, k / 8 + 1);             // 8 pages per record
-        EXPECT_EQ(p.number, k / 4);  // numbering goes on across records
+        EXPECT_EQ(p.record, k / 8 + 1);  // 8 pages per record
+        EXPECT_EQ(p.number, k / 4);      // numbering goes on across records
     }
     EXPECT_EQ(obj->number, 2);  // N steps on without reset
     EXPECT_EQ(link.ends, 1);
@@ -427,7 +429,6 @@ TEST(PrintLoopRules, FeedLengthAndJobName)
     EXPECT_EQ(CLxViewPrint::JobName(QString(40, QLatin1Char('x'))).size(), 31);
 }
 
-
 using PrintJobTest = PrintLoopTest;
 
 TEST_F(PrintJobTest, RangeChoiceFromTheDocument)
@@ -512,7 +513,6 @@ TEST_F(PrintJobTest, StepRangeAndCounts)
     EXPECT_EQ(job.firstPage, 0);
     EXPECT_EQ(job.lastPage, 2);
 }
-
 
 // Many bands on a short job: the bar moves with each band instead of standing at 0 until the
 // page ends (a step of 100 / (pages x bands) in integers is 0 here).
@@ -679,8 +679,8 @@ TEST_F(PrintLoopTest, EachPageOfAPdfTakesItsOwnLength)
     info.job = &job;
     info.dialog.target = std::make_unique<LxPdfPrintTarget>(pdf, tape->m_driver, tape->m_devMode, tape->m_resolution);
     printer.PrintLayout(&view, &info);
-    const ToolRun r = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                           QStringLiteral("9"), pdf});
+    const ToolRun r = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                          QStringLiteral("-l"), QStringLiteral("9"), pdf});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     std::vector<double> lengths;  // inches along the tape
     static const QRegularExpression line(QStringLiteral("Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts"));
@@ -692,6 +692,27 @@ TEST_F(PrintLoopTest, EachPageOfAPdfTakesItsOwnLength)
     // Whole dots at 180 dpi along the tape.
     EXPECT_NEAR(lengths[0], (first.right - first.left) / 720.0, 1.0 / 180);
     EXPECT_NEAR(lengths[1], (second.right - second.left) / 720.0, 1.0 / 180);
+}
+
+// A file that cannot be written is named with the reason when the print starts, not found
+// out at the first page and left without a word.
+TEST_F(PrintLoopTest, APdfThatCannotBeWrittenSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("missing/labels.pdf"));
+    CLXPrinter* tape = printers.back().get();
+    MessageRecorder messages;
+    _PRINT_JOB job = Job(1, 0, 1);
+    CPrintInfo info;
+    info.job = &job;
+    info.dialog.target = std::make_unique<LxPdfPrintTarget>(pdf, tape->m_driver, tape->m_devMode, tape->m_resolution);
+    printer.PrintLayout(&view, &info);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].id, 61702u);
+    EXPECT_EQ(
+        messages.messages[0].text,
+        QStringLiteral("Could not start print job.\n%1: No such file or directory").arg(QDir::toNativeSeparators(pdf)));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
 }
 
 }  // namespace
