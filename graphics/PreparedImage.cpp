@@ -366,17 +366,42 @@ void CPreparedImage::Tint(QImage& image, COLORREF fore, COLORREF back)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-bool CPreparedImage::IsGrey24(const QByteArray& bytes)
+namespace {
+
+thread_local qint64 t_greyRows = 0;
+
+bool ScanGrey24(const QByteArray& bytes)
 {
     const LxPackedDib dib(bytes);
     const auto layout = dib.Check();
     if (!layout || layout->bitCount != 24 || layout->compression != BI_RGB)
         return false;
     for (int y = 0; y < layout->height; ++y) {
+        ++t_greyRows;
         const BYTE* p = dib.StoredRow(*layout, y);
         for (int x = 0; x < layout->width; ++x, p += 3)
             if (p[0] != p[1] || p[1] != p[2])
                 return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool CPreparedImage::IsGrey24(const QByteArray& bytes)
+{
+    // The last block is held, so that its address names no other block while its answer is
+    // kept; a block changed in place detaches from it first.
+    thread_local QByteArray lastBlock;
+    thread_local bool lastAnswer = false;
+    if (!bytes.isEmpty() && bytes.constData() == lastBlock.constData() && bytes.size() == lastBlock.size())
+        return lastAnswer;
+    lastAnswer = ScanGrey24(bytes);
+    lastBlock = bytes;
+    return lastAnswer;
+}
+
+qint64 CPreparedImage::GreyRowsScanned()
+{
+    return t_greyRows;
 }

@@ -18,11 +18,11 @@ class CPreparedImage {
 public:
     struct Options {
         bool keyed = false;
-        COLORREF key = 0;       // pixels of exactly this colour become transparent
+        COLORREF key = 0;  // pixels of exactly this colour become transparent
         bool tinted = false;
-        COLORREF fore = 0;      // black becomes fore, white back, greys lie between
+        COLORREF fore = 0;  // black becomes fore, white back, greys lie between
         COLORREF back = 0xFFFFFF;
-        int flip = 0;           // 1 left-right, 2 top-bottom, 3 both (a half turn)
+        int flip = 0;  // 1 left-right, 2 top-bottom, 3 both (a half turn)
         bool operator==(const Options&) const = default;
     };
 
@@ -47,8 +47,12 @@ public:
                                 const Options& options);
     // Maps every pixel's channels from black..white onto fore..back, keeping alpha.
     static void Tint(QImage& image, COLORREF fore, COLORREF back);
-    // True for a 24-bit DIB whose pixels all have equal blue, green and red.
+    // True for a 24-bit DIB whose pixels all have equal blue, green and red. The objects that
+    // show one picture share its block, so the answer for the last block is kept: a page of
+    // many such objects looks at the pixels once.
     static bool IsGrey24(const QByteArray& dib);
+    // The rows IsGrey24 has looked at on this thread.
+    static qint64 GreyRowsScanned();
 
     struct Entry;
 

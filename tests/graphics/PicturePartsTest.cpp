@@ -2,6 +2,7 @@
 // holds the same block; printed, every object is handed the same image made at the printer's
 // resolution, so a PDF holds the picture once and no larger than it prints. An embedded item's
 // part is read once and its bytes shared.
+#include "DibTestSupport.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/files/PicturePackages.h"
 
@@ -149,6 +150,27 @@ TEST(PreparedImage, APartAtASmallerSizeAveragesOrTakesTheNearestPixel)
     // Never larger than the part, never outside the picture.
     EXPECT_TRUE(CPreparedImage::FromDibScaled(dib, QRect(0, 0, 8, 2), QSize(16, 2), false, {}).isNull());
     EXPECT_TRUE(CPreparedImage::FromDibScaled(dib, QRect(4, 0, 8, 2), QSize(2, 1), false, {}).isNull());
+}
+
+// The objects that show one picture share its block: the screen's grey test looks at its pixels
+// once, not once for each object, and a block with other pixels is looked at anew.
+TEST(PreparedImage, TheGreyTestLooksAtASharedBlockOnce)
+{
+    const QByteArray grey =
+        dibtest::FromValues(2, 3, 24, {0x101010, 0x808080, 0, 0xFFFFFF, 0x404040, 0x202020}).Bytes();
+    const QByteArray tinted =
+        dibtest::FromValues(2, 3, 24, {0x101010, 0x808080, 0, 0xFFFFFF, 0x404040, 0x202021}).Bytes();
+    const qint64 before = CPreparedImage::GreyRowsScanned();
+    for (int object = 0; object < 100; ++object) {
+        const QByteArray shared = grey;  // as each object holds the part's block
+        EXPECT_TRUE(CPreparedImage::IsGrey24(shared));
+    }
+    EXPECT_EQ(CPreparedImage::GreyRowsScanned() - before, 3);
+    EXPECT_FALSE(CPreparedImage::IsGrey24(tinted));
+    QByteArray changed = grey;
+    changed[LxPackedDib::HeadersSize] = char(0x21);  // detaches: another block at another address
+    EXPECT_FALSE(CPreparedImage::IsGrey24(changed));
+    EXPECT_TRUE(CPreparedImage::IsGrey24(grey));
 }
 
 TEST_F(PicturePartsTest, AHundredEmbeddedItemsOfOnePartReadItOnceAndShareItsBytes)
