@@ -41,7 +41,7 @@ std::string HighBytes(int count, int seed = 1)
 // Encodes one symbol and expects it to read back as `expected` (the data when empty).
 void ExpectRoundTrip(const AztecRequest& request, const std::string& expected = {})
 {
-    AztecSeries s = EncodeAztec(request);
+    AztecTestSeries s = EncodeAztec(request);
     ASSERT_EQ(s.resultCode, 0);
     ASSERT_EQ(s.symbols.size(), 1u);
     ZXing::Result r = DecodeAztec(s.symbols[0]);
@@ -52,7 +52,7 @@ void ExpectRoundTrip(const AztecRequest& request, const std::string& expected = 
 // Expects one symbol of this layer count and side that reads back as the data.
 void ExpectSymbol(const AztecRequest& request, int layers, int side)
 {
-    AztecSeries s = EncodeAztec(request);
+    AztecTestSeries s = EncodeAztec(request);
     ASSERT_EQ(s.symbols.size(), 1u);
     EXPECT_EQ(s.symbols[0].layers, layers);
     EXPECT_EQ(s.symbols[0].side, side);
@@ -156,7 +156,7 @@ TEST(AztecEncoder, EscapeSequences)
     ExpectRoundTrip(AztecRequest(Bytes({'A', 'B', 0x1B, 0x1B, 'C'})), Bytes({'A', 'B', 0x1B, 'C'}));
     ExpectRoundTrip(AztecRequest(Bytes({'A', 'B', 0x1B, '0', 'C', 'D'})), Bytes({'A', 'B', 0x1D, 'C', 'D'}));
     // FLG(2) with the digits 2 and 6 selects UTF-8 (ECI 26); FLG(0) first marks GS1 data.
-    AztecSeries eci =
+    AztecTestSeries eci =
         EncodeAztec(AztecRequest("\x1b"
                                  "226caf\xc3\xa9"));
     ASSERT_EQ(eci.symbols.size(), 1u);
@@ -164,7 +164,7 @@ TEST(AztecEncoder, EscapeSequences)
     ASSERT_TRUE(r.isValid());
     EXPECT_EQ(DecodedBytes(r), "caf\xc3\xa9");
     EXPECT_EQ(r.text(), "caf\xc3\xa9");
-    AztecSeries gs1 =
+    AztecTestSeries gs1 =
         EncodeAztec(AztecRequest("\x1b"
                                  "001"));
     ASSERT_EQ(gs1.symbols.size(), 1u);
@@ -226,7 +226,7 @@ TEST(AztecEncoder, ErrorCorrectionPercent)
     std::vector<int> layers;
     for (int percent : {0, 10, 50, 90}) {
         SCOPED_TRACE(percent);
-        AztecSeries s = EncodeAztec(AztecRequest(data, 0, 0, percent));
+        AztecTestSeries s = EncodeAztec(AztecRequest(data, 0, 0, percent));
         ASSERT_EQ(s.symbols.size(), 1u);
         ZXing::Result r = DecodeAztec(s.symbols[0]);
         ASSERT_TRUE(r.isValid());
@@ -244,7 +244,7 @@ TEST(AztecEncoder, ErrorCorrectionPercent)
 TEST(AztecEncoder, CapacityLimit)
 {
     // Compact: 56 data codewords of 8 bits (448 bits) hold 89 upper-case letters.
-    AztecSeries compact = EncodeAztec(AztecRequest(std::string(89, 'A'), 1));
+    AztecTestSeries compact = EncodeAztec(AztecRequest(std::string(89, 'A'), 1));
     ASSERT_EQ(compact.symbols.size(), 1u);
     EXPECT_EQ(compact.symbols[0].layers, 4);
     ZXing::Result r = DecodeAztec(compact.symbols[0]);
@@ -260,7 +260,7 @@ TEST(AztecEncoder, CapacityLimit)
     for (int i = 0; i < 3833; ++i)
         digits += static_cast<char>('0' + i % 10);
     const std::string largest = digits.substr(0, 3832);
-    AztecSeries full = EncodeAztec(AztecRequest(largest, 0));
+    AztecTestSeries full = EncodeAztec(AztecRequest(largest, 0));
     ASSERT_EQ(full.symbols.size(), 1u);
     EXPECT_EQ(full.symbols[0].side, 151);
     r = DecodeAztec(full.symbols[0]);
@@ -275,9 +275,9 @@ TEST(AztecEncoder, CapacityLimit)
 // and 0 padded with ones (011111): five data codewords.
 TEST(AztecEncoder, CompactSymbolModulesByHand)
 {
-    AztecSeries s = EncodeAztec(AztecRequest("HELLO", 1));
+    AztecTestSeries s = EncodeAztec(AztecRequest("HELLO", 1));
     ASSERT_EQ(s.symbols.size(), 1u);
-    const AztecSymbolMatrix& m = s.symbols[0];
+    const AztecTestSymbol& m = s.symbols[0];
     ASSERT_EQ(m.side, 15);
     const int c = 7;
     for (int y = -4; y <= 4; ++y)
@@ -376,9 +376,9 @@ TEST(AztecEncoder, CheckWordsOfEveryField)
 
 TEST(AztecEncoder, FullRangeReferenceGrid)
 {
-    AztecSeries s = EncodeAztec(AztecRequest("GRID", 0, 5));
+    AztecTestSeries s = EncodeAztec(AztecRequest("GRID", 0, 5));
     ASSERT_EQ(s.symbols.size(), 1u);
-    const AztecSymbolMatrix& m = s.symbols[0];
+    const AztecTestSymbol& m = s.symbols[0];
     ASSERT_EQ(m.side, 37);
     const int c = 18;
     // Grid lines through the centre and 16 modules out, dark on even offsets from the centre.
@@ -396,10 +396,10 @@ struct SeriesRead {
     std::vector<ZXing::Result> results;
 };
 
-SeriesRead ReadSeries(const AztecSeries& series)
+SeriesRead ReadSeries(const AztecTestSeries& series)
 {
     SeriesRead read;
-    for (const AztecSymbolMatrix& symbol : series.symbols) {
+    for (const AztecTestSymbol& symbol : series.symbols) {
         ZXing::Result r = DecodeAztec(symbol);
         EXPECT_TRUE(r.isValid());
         read.content += DecodedBytes(r);
@@ -416,7 +416,7 @@ TEST(AztecEncoder, StructuredAppendAsManyAsNeeded)
     AztecRequest request(data, 1, 3);
     request.appendMode = 1;
     request.messageId = "ID7";
-    AztecSeries s = EncodeAztec(request);
+    AztecTestSeries s = EncodeAztec(request);
     ASSERT_EQ(s.resultCode, 0);
     ASSERT_GT(s.symbolCount, 2);
     ASSERT_EQ(static_cast<int>(s.symbols.size()), s.symbolCount);
@@ -433,7 +433,7 @@ TEST(AztecEncoder, StructuredAppendAsManyAsNeeded)
     // to its rest.
     AztecRequest automatic(data, 1);
     automatic.appendMode = 1;
-    AztecSeries a = EncodeAztec(automatic);
+    AztecTestSeries a = EncodeAztec(automatic);
     ASSERT_EQ(a.resultCode, 0);
     ASSERT_GT(a.symbolCount, 1);
     for (int i = 0; i + 1 < a.symbolCount; ++i)
@@ -450,12 +450,12 @@ TEST(AztecEncoder, StructuredAppendWithinAMaximum)
     AztecRequest request(data, 0);
     request.appendMode = 2;
     request.maxSymbols = 3;
-    AztecSeries s = EncodeAztec(request);
+    AztecTestSeries s = EncodeAztec(request);
     ASSERT_EQ(s.resultCode, 0);
     ASSERT_GE(s.symbolCount, 2);
     ASSERT_LE(s.symbolCount, 3);
     // The smallest layer count whose series keeps within the maximum, the same for all.
-    for (const AztecSymbolMatrix& symbol : s.symbols)
+    for (const AztecTestSymbol& symbol : s.symbols)
         EXPECT_EQ(symbol.layers, s.symbols[0].layers);
     SeriesRead read = ReadSeries(s);
     EXPECT_EQ(read.content, data);
@@ -480,7 +480,7 @@ TEST(AztecEncoder, StructuredAppendLimits)
     // 26 symbols, letters A to Z, are the most.
     AztecRequest most(std::string(26 * 8, 'A'), 1, 1);
     most.appendMode = 1;
-    AztecSeries s = EncodeAztec(most);
+    AztecTestSeries s = EncodeAztec(most);
     ASSERT_EQ(s.resultCode, 0);
     ASSERT_EQ(s.symbolCount, 26);
     SeriesRead read = ReadSeries(s);
@@ -505,7 +505,7 @@ TEST(AztecEncoder, StructuredAppendLimits)
     AztecRequest one("SHORT", 1);
     one.appendMode = 1;
     one.messageId = "ID7";
-    AztecSeries single = EncodeAztec(one);
+    AztecTestSeries single = EncodeAztec(one);
     ASSERT_EQ(single.symbols.size(), 1u);
     EXPECT_EQ(single.appendMode, 0);
     ZXing::Result r = DecodeAztec(single.symbols[0]);
@@ -622,7 +622,7 @@ TEST(AztecEncoder, RandomDataReadsBack)
             request.layers = request.symbolType ? 1 + static_cast<int>(rng() % 4) : 4 + static_cast<int>(rng() % 10);
             request.messageId = round % 2 ? "R" + std::to_string(round) : "";
         }
-        AztecSeries s = EncodeAztec(request);
+        AztecTestSeries s = EncodeAztec(request);
         if (s.resultCode == (series ? kAztecTooManySymbols : kAztecDataTooLong)) {
             ++tooLong;  // too much for a compact symbol or for 26 small ones
             continue;
@@ -630,7 +630,7 @@ TEST(AztecEncoder, RandomDataReadsBack)
         ASSERT_EQ(s.resultCode, 0);
         ASSERT_EQ(static_cast<int>(s.symbols.size()), s.symbolCount);
         std::string content;
-        for (const AztecSymbolMatrix& symbol : s.symbols) {
+        for (const AztecTestSymbol& symbol : s.symbols) {
             ZXing::Result r = DecodeAztec(symbol);
             ASSERT_TRUE(r.isValid());
             content += DecodedBytes(r);
@@ -658,7 +658,7 @@ TEST(AztecEncoder, SeriesOfStuffedCodewordsReadsBack)
         request.maxSymbols = 26;
         if (round % 4 < 2)
             request.layers = 4 + static_cast<int>(rng() % 29);
-        AztecSeries s = EncodeAztec(request);
+        AztecTestSeries s = EncodeAztec(request);
         if (s.resultCode == kAztecTooManySymbols || s.resultCode == kAztecAboveMaximum)
             continue;  // too much for 26 symbols of that size
         ASSERT_EQ(s.resultCode, 0);
@@ -709,7 +709,7 @@ AztecRequest VariedRequest(int index)
 }
 
 // The series as a 64-bit FNV-1a digest of its result code, counts, layers and modules.
-uint64_t SeriesDigest(const AztecSeries& series)
+uint64_t SeriesDigest(const AztecTestSeries& series)
 {
     uint64_t h = 14695981039346656037ull;
     const auto add = [&h](int64_t value) {
@@ -719,7 +719,7 @@ uint64_t SeriesDigest(const AztecSeries& series)
     add(series.resultCode);
     add(series.symbolCount);
     add(series.appendMode);
-    for (const AztecSymbolMatrix& symbol : series.symbols) {
+    for (const AztecTestSymbol& symbol : series.symbols) {
         add(symbol.layers);
         add(symbol.side);
         for (const uint16_t module : symbol.modules)
@@ -796,7 +796,7 @@ TEST(AztecEncoder, ModeChoiceStepsFollowTheData)
         AztecRequest request(data);
         request.appendMode = 2;
         request.maxSymbols = 26;
-        const AztecSeries s = EncodeAztec(request);
+        const AztecTestSeries s = EncodeAztec(request);
         ASSERT_EQ(s.resultCode, 0);
         EXPECT_EQ(static_cast<int>(s.symbols.size()), s.symbolCount);
         EXPECT_LE(AztecModeSearchSteps() - before, c.mostStepsPerDigit * c.digits);

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-AztecSeries EncodeAztec(const AztecRequest& request)
+AztecTestSeries EncodeAztec(const AztecRequest& request)
 {
     auto work = std::make_unique<_AZTECWORK>();
     _AZTECPARAM param;
@@ -16,14 +16,14 @@ AztecSeries EncodeAztec(const AztecRequest& request)
     param.dataLength = static_cast<int32_t>(request.data.size());
     param.work = work.get();
 
-    AztecSeries series;
+    AztecTestSeries series;
     do {
         uint16_t* matrix = EncodeAztecSymbol(&param);
         if (!matrix) {
             series.resultCode = param.resultCode;
             break;
         }
-        AztecSymbolMatrix symbol;
+        AztecTestSymbol symbol;
         symbol.side = matrix[0];
         symbol.modules.assign(matrix + 1, matrix + 1 + symbol.side * symbol.side);
         symbol.layers = param.layersUsed;
@@ -35,7 +35,7 @@ AztecSeries EncodeAztec(const AztecRequest& request)
     return series;
 }
 
-ZXing::Result DecodeAztec(const AztecSymbolMatrix& symbol)
+ZXing::Result DecodeAztec(const AztecTestSymbol& symbol)
 {
     constexpr int kScale = 3;
     constexpr int kQuiet = 4;  // modules of quiet zone on every side

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-struct AztecSymbolMatrix {
+struct AztecTestSymbol {
     int side = 0;
     std::vector<uint16_t> modules;  // side x side, row by row
     int layers = 0;
     bool Dark(int x, int y) const { return modules[y * side + x] != 0; }
 };
 
-struct AztecSeries {
-    std::vector<AztecSymbolMatrix> symbols;
+struct AztecTestSeries {
+    std::vector<AztecTestSymbol> symbols;
     int resultCode = 0;  // of the first call that returned null
     int symbolCount = 0;
     int appendMode = 0;  // as the encoder left it
@@ -39,8 +39,8 @@ struct AztecRequest {
 };
 
 // Calls the encoder as its builder does: once per symbol of the planned count.
-AztecSeries EncodeAztec(const AztecRequest& request);
+AztecTestSeries EncodeAztec(const AztecRequest& request);
 
 // Reads a symbol back, rendered with a quiet zone; an invalid result when it does not decode.
-ZXing::Result DecodeAztec(const AztecSymbolMatrix& symbol);
+ZXing::Result DecodeAztec(const AztecTestSymbol& symbol);
 std::string DecodedBytes(const ZXing::Result& result);
