@@ -185,7 +185,9 @@ private:
     bool NaturalFrameSize(LxSize& size) const;
     // Shared by both file loads: decodes, keeps the data and answers the JPEG bytes read.
     bool LoadPicture(const QString& path, bool show, QByteArray& jpegBytes);
-    void ReadPictureBlock(QByteArray block);
+    // The picture of a stored block, made once a read for every object that stores the same.
+    void ReadPictureBlock(const QByteArray& block);
+    void MakePictureOfBlock(const QByteArray& block);
     void WritePicturePart(CLayoutPackage* package, LxXmlElement style);
     // A part as a load keeps it for every object that names it: the picture, the bytes kept as
     // the original, whether it was stored as it is drawn (a bitmap or metafile) or decoded, and

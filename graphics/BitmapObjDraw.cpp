@@ -36,6 +36,9 @@ constexpr int kThumbnailSide = 120;
 constexpr int kFieldNameHeight = 88;
 constexpr int kDrawObjectShowsPictures = 0x10;
 constexpr qint64 kMaxDeviceRendering = qint64(64) << 20;  // pixels
+// How many times the pixels it shows a screen draws a picture from: past it, the picture is
+// first made at the size shown.
+constexpr qint64 kMaxScreenShrink = 16;
 
 bool g_forceBanded = false;
 bool g_inBands = false;
@@ -76,6 +79,35 @@ QByteArray BandDib(const QByteArray& bytes, int first, int last)
         std::memcpy(band.StoredRow(*bandLayout, r), dib.BottomUpRow(*layout, layout->height - last + r),
                     size_t(layout->stride));
     return band.Bytes();
+}
+
+// The two-colour DIB of `colour` (itself when `twoColour`, else its conversion) with the colours
+// first and second; null when none can be made. The last one made on this thread is handed to
+// the next object that shows the same block in the same colours: the objects that show one
+// picture then hold and draw one block, not a copy each.
+QByteArray SharedMonochrome(const QByteArray& colour, bool twoColour, RGBQUAD first, RGBQUAD second)
+{
+    struct Last {
+        QByteArray colour;
+        bool twoColour = false;
+        RGBQUAD first{}, second{};
+        QByteArray made;
+    };
+    thread_local Last last;
+    // The source block is held, so that its address names no other block while it is kept.
+    if (!colour.isEmpty() && colour.constData() == last.colour.constData() && colour.size() == last.colour.size() &&
+        twoColour == last.twoColour && first == last.first && second == last.second)
+        return last.made;
+    LxPackedDib cache = twoColour ? LxPackedDib(colour) : ConvertDibToMonochrome(LxPackedDib(colour));
+    const auto layout = cache.Check();
+    if (!layout || layout->colors < 2)
+        return QByteArray();
+    if (!(cache.ColorAt(*layout, 0) == first) || !(cache.ColorAt(*layout, 1) == second)) {
+        cache.SetColorAt(*layout, 0, first);
+        cache.SetColorAt(*layout, 1, second);
+    }
+    last = Last{colour, twoColour, first, second, cache.Bytes()};
+    return last.made;
 }
 
 }  // namespace
@@ -213,19 +245,6 @@ QByteArray CBitmapObj::GetDrawDib(LxDC* pDC, DWORD flags)
                       ((flags & kDrawMonoCache) && !printing && oneBit);
     if (!mono)
         return colour;
-    // Made when first needed: most pictures never show it.
-    if (m_monoCache.isEmpty()) {
-        // A two-colour picture is its own cache, shared until its colours are set below: the
-        // objects that show one picture in the same colours draw one image.
-        const LxPackedDib made = oneBit ? LxPackedDib(colour) : ConvertDibToMonochrome(LxPackedDib(colour));
-        m_monoCache = made.Bytes();
-        if (m_monoCache.isEmpty())
-            return colour;
-    }
-    LxPackedDib cache(m_monoCache);
-    const auto layout = cache.Check();
-    if (!layout || layout->colors < 2)
-        return colour;
     const LxPackedDib colourDib(colour);
     const auto colourLayout = colourDib.Check();
     bool darkFirst = !oneBit;
@@ -233,13 +252,18 @@ QByteArray CBitmapObj::GetDrawDib(LxDC* pDC, DWORD flags)
         darkFirst = ColourSum(colourDib.ColorAt(*colourLayout, 0)) < ColourSum(colourDib.ColorAt(*colourLayout, 1));
     const COLORREF text = pDC ? pDC->GetTextColor() : 0, bk = pDC ? pDC->GetBkColor() : 0xFFFFFF;
     const RGBQUAD first = Quad(darkFirst ? text : bk), second = Quad(darkFirst ? bk : text);
-    // Written only when they change, so that the prepared image stays valid.
-    if (!(cache.ColorAt(*layout, 0) == first) || !(cache.ColorAt(*layout, 1) == second)) {
-        m_monoCache.clear();
-        cache.SetColorAt(*layout, 0, first);
-        cache.SetColorAt(*layout, 1, second);
-        m_monoCache = cache.Bytes();
+    // Made when first needed (most pictures never show it), then only given other colours.
+    const bool made = !m_monoCache.isEmpty();
+    if (made) {
+        const LxPackedDib cache(m_monoCache);
+        const auto layout = cache.Check();
+        if (layout && layout->colors >= 2 && cache.ColorAt(*layout, 0) == first && cache.ColorAt(*layout, 1) == second)
+            return m_monoCache;
     }
+    const QByteArray shared = SharedMonochrome(made ? m_monoCache : colour, made || oneBit, first, second);
+    if (shared.isEmpty())
+        return colour;
+    m_monoCache = shared;
     return m_monoCache;
 }
 
@@ -286,12 +310,16 @@ void CBitmapObj::DrawPrepared(LxDC* pDC, DWORD flags, const RECT& dest, const QR
         smooth = true;
     // A print target is handed no more pixels than it shows the part at: a large picture on a
     // small frame goes out at the printer's resolution, not at its own. The screen draws from
-    // the whole picture.
+    // the whole picture, unless that is more than kMaxScreenShrink times the pixels it shows:
+    // many small frames of a large picture would otherwise each sample, and hold, all of it.
     // Its size follows from the frame's size alone, so that objects of one size share the image
     // wherever they stand.
-    const QSize printed(pDC->LPtoDPX(std::abs(dest.right - dest.left)), pDC->LPtoDPY(std::abs(dest.bottom - dest.top)));
-    const QSize needed = printed.boundedTo(source.size()).expandedTo(QSize(1, 1));
-    if (pDC->IsPrinting() && needed != source.size() && QRect(QPoint(0, 0), whole).contains(source)) {
+    const QSize shown(pDC->LPtoDPX(std::abs(dest.right - dest.left)), pDC->LPtoDPY(std::abs(dest.bottom - dest.top)));
+    const QSize needed = shown.boundedTo(source.size()).expandedTo(QSize(1, 1));
+    const bool shrunk = pDC->IsPrinting() ? needed != source.size()
+                                          : qint64(source.width()) * source.height() >
+                                                kMaxScreenShrink * needed.width() * needed.height();
+    if (shrunk && QRect(QPoint(0, 0), whole).contains(source)) {
         const QImage& part = m_prepared.GetScaled(dib, options, source, needed, !smooth);
         if (!part.isNull()) {
             const bool stretched =

@@ -104,7 +104,7 @@ void CBitmapObj::Serialize(CArchive& ar)
     QByteArray block;
     // A length beyond the archive raises end of file before anything is allocated.
     ar.ReadBytes(block, length);
-    ReadPictureBlock(std::move(block));
+    ReadPictureBlock(block);
     DWORD flags = 0, effect = 0, brightness = 0, contrast = 0;
     ar >> flags >> effect >> brightness >> contrast;
     m_bTransparent = int32_t(flags & 1);
@@ -123,13 +123,34 @@ void CBitmapObj::Serialize(CArchive& ar)
     ChargeEffectWork();
 }
 
-void CBitmapObj::ReadPictureBlock(QByteArray block)
+void CBitmapObj::ReadPictureBlock(const QByteArray& block)
+{
+    // What is made of a block depends on its bytes and the angle it is turned by.
+    const QByteArray how = "bitmap block " + QByteArray::number(m_nAngle);
+    QList<QByteArray> made;
+    if (!LxPictureBudget::FindMade(how, block, made)) {
+        MakePictureOfBlock(block);
+        LxPictureBudget::KeepMade(how, block, {m_imageData, m_originalBytes, QByteArray::number(m_nAngle)});
+        return;
+    }
+    m_imageData = made.value(0);
+    m_originalBytes = made.value(1);
+    m_nAngle = made.value(2).toInt();
+    m_effectCache.clear();
+    m_nGreyTest = 0;
+}
+
+void CBitmapObj::MakePictureOfBlock(const QByteArray& block)
 {
     m_imageData.clear();
     m_originalBytes.clear();
+    // A read refused for its pictures expands no more of them.
+    if (LxPictureBudget::Exceeded())
+        return;
     if (LxImageBlock::HasMarker(block)) {
-        QByteArray raw = LxImageBlock::Expand(block);
-        block.clear();
+        qint64 estimate = 0;
+        QByteArray raw = ExpandCharged(block, estimate);
+        LxPictureBudget::GiveBack(estimate);
         // A block that does not expand leaves the picture empty; the document still opens.
         if (raw.isNull())
             return;

@@ -2,9 +2,11 @@
 
 #include "platform/DibHelpers.h"
 #include "platform/ImageFileFormat.h"
+#include "graphics/BitmapObj.h"
 #include "graphics/ImageFileLoader.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxPictureBudget.h"
 #include "layout/GeometryHelpers.h"
 #include "layout/LxDoc.h"
 #include "layout/LxView.h"
@@ -15,6 +17,8 @@
 #include "platform/RuntimeClass.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/CnCommandIds.h"
+
+#include <QtEndian>
 
 #include <cmath>
 
@@ -186,20 +190,42 @@ void CImageObj::ReadLegacyImageRecord(CArchive& ar, UINT schema)
         l.photoIndex = 4;
         l.effect = m_nRop2 == kRop2NotCopyPen ? CnCmd::EffectInvert : CnCmd::EffectNone;
     }
-    ReadLegacyPicture(std::move(block));
+    ReadLegacyPicture(block);
     m_bLegacyData = 1;
 }
 
-void CImageObj::ReadLegacyPicture(QByteArray block)
+void CImageObj::ReadLegacyPicture(const QByteArray& block)
+{
+    LegacyImage& l = m_legacy;
+    // What is made of a block depends on its bytes and the angle it is turned by.
+    const QByteArray how = "legacy block " + QByteArray::number(m_nAngle);
+    QList<QByteArray> made;
+    if (LxPictureBudget::FindMade(how, block, made)) {
+        l.imageData = made.value(0);
+        l.originalBytes = made.value(1);
+        if (!made.value(2).isEmpty())
+            l.kind = 0;
+        return;
+    }
+    const bool decoded = MakeLegacyPicture(block);
+    LxPictureBudget::KeepMade(how, block, {l.imageData, l.originalBytes, decoded ? QByteArray("d") : QByteArray()});
+}
+
+bool CImageObj::MakeLegacyPicture(const QByteArray& block)
 {
     LegacyImage& l = m_legacy;
     l.imageData.clear();
     l.originalBytes.clear();
+    // A read refused for its pictures expands no more of them.
+    if (LxPictureBudget::Exceeded())
+        return false;
     if (LxImageBlock::HasMarker(block)) {
+        qint64 estimate = 0;
+        QByteArray raw = ExpandCharged(block, estimate);
+        LxPictureBudget::GiveBack(estimate);
         // A block that does not expand leaves the picture empty.
-        QByteArray raw = LxImageBlock::Expand(block);
         if (raw.isNull())
-            return;
+            return false;
         // The stored bytes alone tell the format: the name would send us to a file on this
         // machine that has nothing to do with the block.
         if (IsJpegFormat(DetectImageDataFormat(raw)))
@@ -207,20 +233,36 @@ void CImageObj::ReadLegacyPicture(QByteArray block)
         else
             l.imageData = std::move(raw);
     } else {
-        l.imageData = std::move(block);
+        l.imageData = block;
     }
-    if (l.originalBytes.isEmpty())
-        return;
-    QByteArray dib = DecodeRasterData(l.originalBytes);
+    if (l.originalBytes.isEmpty()) {
+        // The picture as stored, and the image it is drawn through.
+        if (!LxPictureBudget::Charge(2 * CBitmapObj::PictureArea(l.imageData)))
+            l.imageData.clear();
+        return false;
+    }
+    const bool turns = m_nAngle != 0 && m_nAngle % 90 == 0;
+    QByteArray dib = DecodeRasterData(l.originalBytes, nullptr, turns ? 3 : 2);
     if (dib.isNull())
-        return;
+        return false;
     l.kind = 0;
-    if (m_nAngle != 0 && m_nAngle % 90 == 0) {
+    if (turns) {
         LxPackedDib turned = RotateDib(LxPackedDib(dib), m_nAngle / 90 % 4);
         if (!turned.IsNull())
             dib = turned.Bytes();
     }
     l.imageData = std::move(dib);
+    return true;
+}
+
+QByteArray CImageObj::ExpandCharged(const QByteArray& block, qint64& estimate)
+{
+    estimate = 0;
+    if (block.size() >= LxImageBlock::HeaderSize)
+        estimate = qFromLittleEndian<quint32>(block.constData() + LxImageBlock::MarkerSize) / 4;
+    if (!LxPictureBudget::Charge(estimate))
+        return QByteArray();
+    return LxImageBlock::Expand(block);
 }
 
 // ---- Package -------------------------------------------------------------------------------

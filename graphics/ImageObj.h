@@ -83,6 +83,10 @@ protected:
     void XmlImageAttributes(LxXmlElement style, BOOL loading);
     // A rectangle stored as four little-endian 32-bit edges, as the legacy image records keep it.
     static RECT ReadRect(CArchive& ar);
+    // The bytes of a compressed picture block, charged to the picture budget before they are
+    // expanded by the fewest pixels they can hold (four bytes a pixel); `estimate` is what was
+    // charged, to be given back once the picture is charged in full. Null past the budget.
+    static QByteArray ExpandCharged(const QByteArray& block, qint64& estimate);
     // Whether the object is an image object without merge field (its name is then written as
     // the file-name part only).
     virtual bool WritesShortOriginalName() const { return false; }
@@ -94,7 +98,10 @@ protected:
 
 private:
     void ReadLegacyImageRecord(CArchive& ar, UINT schema);
-    void ReadLegacyPicture(QByteArray block);
+    // The picture of a stored block, made once a read for every object that stores the same;
+    // MakeLegacyPicture answers whether it decoded a file.
+    void ReadLegacyPicture(const QByteArray& block);
+    bool MakeLegacyPicture(const QByteArray& block);
 };
 
 // Maps `rect` from the space of `from` into the space of `to`, each axis scaled linearly and

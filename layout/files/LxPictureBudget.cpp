@@ -21,6 +21,29 @@ bool LxPictureBudget::Charge(qint64 pixels)
     return LxBudgetScope::ChargeInnermost(t_pictureScope, std::max<qint64>(pixels, 0));
 }
 
+void LxPictureBudget::GiveBack(qint64 pixels)
+{
+    LxBudgetScope::ChargeInnermost(t_pictureScope, -std::max<qint64>(pixels, 0));
+}
+
+bool LxPictureBudget::FindMade(const QByteArray& how, const QByteArray& stored, QList<QByteArray>& made)
+{
+    auto* scope = static_cast<Scope*>(t_pictureScope);
+    if (!scope)
+        return false;
+    const auto found = scope->m_made.constFind({how, stored});
+    if (found == scope->m_made.cend())
+        return false;
+    made = found.value();
+    return true;
+}
+
+void LxPictureBudget::KeepMade(const QByteArray& how, const QByteArray& stored, const QList<QByteArray>& made)
+{
+    if (auto* scope = static_cast<Scope*>(t_pictureScope))
+        scope->m_made.insert({how, stored}, made);
+}
+
 bool LxPictureBudget::Exceeded()
 {
     return LxBudgetScope::InnermostExceeded(t_pictureScope);

@@ -10,8 +10,13 @@
 
 #include "layout/files/LxBudgetScope.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
+
+#include <utility>
 
 class LxPictureBudget {
 public:
@@ -28,14 +33,28 @@ public:
     class Scope : public LxBudgetScope {
     public:
         Scope();
+
+    private:
+        friend class LxPictureBudget;
+        // What was made of stored picture bytes, by what made it and the bytes.
+        QHash<std::pair<QByteArray, QByteArray>, QList<QByteArray>> m_made;
     };
 
     // So many pixels are about to be decoded or worked on: false, once the innermost scope
     // would pass the budget, and the work must not be done. Outside every scope it always goes
     // ahead.
     static bool Charge(qint64 pixels);
+    // Gives back what an estimate charged beyond the work done.
+    static void GiveBack(qint64 pixels);
     // The innermost scope has refused a picture (false outside every scope).
     static bool Exceeded();
+
+    // Each object of an older layout stores its own picture, so that identical pictures are
+    // told by their bytes: what the step `how` made of `stored` earlier in the innermost scope
+    // is found (hash, then the bytes compared), and made, decoded and charged once. Outside
+    // every scope nothing is kept.
+    static bool FindMade(const QByteArray& how, const QByteArray& stored, QList<QByteArray>& made);
+    static void KeepMade(const QByteArray& how, const QByteArray& stored, const QList<QByteArray>& made);
 
     // What the user is told when a layout is refused or a print stopped for its pictures.
     static QString Message();
