@@ -1,6 +1,7 @@
 // Parts that many objects name. A picture part is read and decoded once a load and every object
 // holds the same block; printed, every object is handed the same image made at the printer's
-// resolution, so a PDF holds the picture once and no larger than it prints. An embedded item's
+// resolution, so a PDF holds the picture once and no larger than it prints. The pictures an
+// older layout stores in each object are shared by their bytes. An embedded item's
 // part is read once and its bytes shared.
 #include "DibTestSupport.h"
 #include "layout/ObjectTestSupport.h"
@@ -12,8 +13,11 @@
 #include "layout/files/LayoutXml.h"
 #include "layout/files/LxPictureBudget.h"
 #include "platform/DibHelpers.h"
+#include "graphics/ImageFileLoader.h"
+#include "platform/Archive.h"
 #include "platform/LxDC.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -105,14 +109,110 @@ TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImage
         EXPECT_EQ(written.count("/Subtype /Image"), 1);
         EXPECT_TRUE(written.contains("/Width 300\n/Height 150\n"));
 
-        // The screen draws the whole picture, once for all of them.
+        // The screen shows the picture at 96 x 48 pixels, a seventeenth of its own: all of them
+        // draw one image made at that size, not the whole picture.
         QImage screen(QSize(9600, 48), QImage::Format_RGB32);
         LxDC dc = LxDC::ForImage(screen, 96, 96);
         MapInches(dc, 96);
         for (const auto& picture : pictures)
             picture->Draw(&dc, 0);
         EXPECT_EQ(CPreparedImage::ImagesMade() - made, 2);
+        CPreparedImage probe;
+        CPreparedImage::Options drawn;
+        drawn.key = pictures[0]->m_clrTransparent;
+        const QImage& shown =
+            probe.GetScaled(pictures[0]->GetDrawDib(&dc, 0), drawn, QRect(0, 0, 400, 200), QSize(96, 48), false);
+        EXPECT_EQ(shown.size(), QSize(96, 48));
+        EXPECT_EQ(CPreparedImage::ImagesMade() - made, 2);
     }
+}
+
+namespace {
+
+// The record an older layout stores for an image object showing `dib` (with `jpeg`, a photo).
+QByteArray StoredRecord(const QByteArray& dib, const QByteArray& jpeg = QByteArray())
+{
+    CBitmapObj stored(RECT(0, 0, 720, 360));
+    stored.SetImageData(dib);
+    stored.m_originalBytes = jpeg;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    CArchive ar(&buffer, CArchive::store);
+    stored.Serialize(ar);
+    ar.Close();
+    return buffer.data();
+}
+
+// One object read from its own copy of `record`, as each object of an older layout is.
+std::unique_ptr<CBitmapObj> ReadRecord(const QByteArray& record, CLxDoc* doc)
+{
+    QBuffer buffer;
+    buffer.setData(QByteArray(record.constData(), record.size()));
+    buffer.open(QIODevice::ReadOnly);
+    CArchive ar(&buffer, CArchive::load);
+    ar.m_pDocument = doc;
+    auto read = std::make_unique<CBitmapObj>();
+    read->SetDocument(doc);
+    read->Serialize(ar);
+    return read;
+}
+
+}  // namespace
+
+// An older layout keeps each object's picture in the object: the same picture stored by a
+// hundred objects is told by its bytes, decoded and charged once, and drawn through one image.
+TEST_F(PicturePartsTest, AHundredObjectsOfAnOlderLayoutStoringOnePictureShareOneDecode)
+{
+    const QByteArray jpeg = PicturePackages::Jpeg(400, 200);
+    const QByteArray photo = DecodeRasterData(jpeg);
+    const QByteArray bitmap = CreateDibFromBitmap(QImage::fromData(PicturePackages::Png(400, 200))).Bytes();
+    const struct {
+        const char* name;
+        QByteArray record;
+    } cases[] = {{"bitmap", StoredRecord(bitmap)}, {"photo", StoredRecord(photo, jpeg)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<CBitmapObj>> pictures;
+        qint64 charged = 0;
+        {
+            const LxPictureBudget::Scope read;
+            for (int i = 0; i < 100; ++i)
+                pictures.push_back(ReadRecord(c.record, &m_doc));
+            charged = read.Charged();
+        }
+        EXPECT_EQ(charged, 2 * 400 * 200);
+        for (const auto& picture : pictures) {
+            EXPECT_EQ(picture->GetImageSize(), LxSize(400, 200));
+            EXPECT_EQ(picture->m_imageData.constData(), pictures[0]->m_imageData.constData());
+        }
+        const int made = CPreparedImage::ImagesMade();
+        QImage screen(QSize(200, 100), QImage::Format_RGB32);
+        LxDC dc = LxDC::ForImage(screen, 96, 96);
+        for (const auto& picture : pictures)
+            picture->Draw(&dc, 0);
+        EXPECT_EQ(CPreparedImage::ImagesMade() - made, 1);
+    }
+}
+
+// Different large pictures each charge their decode as they are read: the one that passes the
+// budget is refused, and those after it are not expanded at all.
+TEST_F(PicturePartsTest, DifferentLargePicturesOfAnOlderLayoutAreRefusedAtTheBudget)
+{
+    // One-bit pictures of 36 Mpx, each charged 72 Mpx: the third passes the budget.
+    std::vector<std::unique_ptr<CBitmapObj>> pictures;
+    {
+        const LxPictureBudget::Scope read;
+        for (int i = 0; i < 4; ++i) {
+            LxPackedDib dib = LxPackedDib::Create(6000, 6000, 1, 2);
+            const auto layout = dib.Check();
+            ASSERT_TRUE(layout);
+            dib.StoredRow(*layout, 0)[0] = BYTE(i + 1);
+            pictures.push_back(ReadRecord(StoredRecord(dib.Bytes()), &m_doc));
+        }
+        EXPECT_TRUE(LxPictureBudget::Exceeded());
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pictures[size_t(i)]->GetDataSize() > 0, i < 2) << i;
 }
 
 TEST(PreparedImage, APartAtASmallerSizeAveragesOrTakesTheNearestPixel)
