@@ -504,10 +504,12 @@ TEST_F(LxDocToolTest, DumpOfNestedGroupsGrowsWithTheObjectsNotWithTheirDepth)
     const QString deep = dumpChain(40, "deep.lbx");
     const QString deeper = dumpChain(120, "deeper.lbx");
     // Ordinary depths keep two spaces a level: the rectangle in six groups sits at depth 14.
-    EXPECT_TRUE(shallow.contains(QStringLiteral("\n") + QString(28, QLatin1Char(' ')) + QStringLiteral("CRectObj rect=")))
+    EXPECT_TRUE(
+        shallow.contains(QStringLiteral("\n") + QString(28, QLatin1Char(' ')) + QStringLiteral("CRectObj rect=")))
         << shallow.toStdString();
     // Past depth 16 the indent stops growing and the depth is written out.
-    EXPECT_TRUE(deep.contains(QStringLiteral("\n") + QString(32, QLatin1Char(' ')) + QStringLiteral("[82] CRectObj rect=")))
+    EXPECT_TRUE(
+        deep.contains(QStringLiteral("\n") + QString(32, QLatin1Char(' ')) + QStringLiteral("[82] CRectObj rect=")))
         << deep.toStdString().substr(0, 2000);
     EXPECT_FALSE(deeper.contains(QString(33, QLatin1Char(' '))));
     // Bytes per object (the groups and the rectangle): three times the depth, the same.
