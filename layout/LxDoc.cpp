@@ -198,6 +198,7 @@ void CLxDoc::DeleteContents()
         m_pDBMerge->Clear();
     // The pages go with their objects: nothing queued may outlive them.
     m_changedObjects.RemoveAll();
+    m_changedIndex.clear();
     DropLinkUpdates();
     if (m_bSheetChanged)
         GetCurrentSheet()->SaveDefaultSize();
@@ -278,7 +279,12 @@ std::vector<CLxView*> CLxDoc::LayoutViews() const
 
 void CLxDoc::AddChangedObject(CLxObj* obj)
 {
-    if (obj && m_changedObjects.Find(obj) < 0)
+    if (!obj)
+        return;
+    // The list is public: one emptied or cut outside these functions is taken as it stands.
+    if (m_changedIndex.size() != size_t(m_changedObjects.GetCount()))
+        m_changedIndex = {m_changedObjects.begin(), m_changedObjects.end()};
+    if (m_changedIndex.insert(obj).second)
         m_changedObjects.AddTail(obj);
 }
 
@@ -446,6 +452,7 @@ void CLxDoc::ReplaceObject(CLxObj* oldObj, CLxObj* newObj, UINT* pendingTag)
     if (!kept) {
         // No step holds the old object: nobody else would ever delete it.
         m_changedObjects.Remove(oldObj);
+        m_changedIndex.erase(oldObj);
         for (CLxView* view : LayoutViews())
             ForgetObject(view, oldObj);
         oldObj->Delete();
@@ -484,6 +491,7 @@ void CLxDoc::RemoveObject(CLxObj* obj, BOOL deleteIt)
     // No record may look for the object once it is gone.
     undo->ReplaceExpectedObject(obj, nullptr);
     m_changedObjects.Remove(obj);
+    m_changedIndex.erase(obj);
     obj->Delete();
 }
 

@@ -23,6 +23,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class CCutline;
@@ -466,6 +467,9 @@ public:
     int m_nObjectNumber = 0;
     COLORREF m_clrShadow = 0;
     CLxObjList m_changedObjects;     // not owned
+    // The objects of m_changedObjects, so that queueing one looks it up at once: a table read
+    // queues each of thousands of objects several times.
+    std::unordered_set<const CLxObj*> m_changedIndex;
     std::unique_ptr<CLayoutPageList> m_pPages;
 
 protected:

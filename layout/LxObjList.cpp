@@ -10,6 +10,7 @@
 #include "platform/LxFormatVersion.h"
 
 #include <algorithm>
+#include <atomic>
 
 CLxObj* CLxObjList::GetAt(int index) const
 {
@@ -27,10 +28,24 @@ CLxObj** CLxObjList::SlotAt(int index)
     return index >= 0 && index < GetCount() ? &m_objects[size_t(index)] : nullptr;
 }
 
+namespace {
+
+std::atomic<int64_t> g_entriesLookedAt{0};
+
+}  // namespace
+
 int CLxObjList::Find(const CLxObj* obj) const
 {
-    auto it = std::find(m_objects.begin(), m_objects.end(), obj);
-    return it == m_objects.end() ? -1 : int(it - m_objects.begin());
+    const auto it = std::find(m_objects.begin(), m_objects.end(), obj);
+    const bool found = it != m_objects.end();
+    const int64_t at = it - m_objects.begin();
+    g_entriesLookedAt.fetch_add(found ? at + 1 : at, std::memory_order_relaxed);
+    return found ? int(at) : -1;
+}
+
+int64_t CLxObjList::EntriesLookedAt()
+{
+    return g_entriesLookedAt.load(std::memory_order_relaxed);
 }
 
 void CLxObjList::AddTail(CLxObj* obj)

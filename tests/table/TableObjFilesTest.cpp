@@ -1,7 +1,10 @@
 // The table's stored forms: the archive record (versions, nested tables, damaged records) and
 // the package element (clamps, length lists, cells without content).
+#include "CableTestSupport.h"
 #include "TableTestSupport.h"
 
+#include "graphics/GrpObj.h"
+#include "layout/LxObjList.h"
 #include "layout/LxProfileCounters.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/LxIniFile.h"
@@ -12,6 +15,8 @@
 
 #include <QBuffer>
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -419,6 +424,45 @@ TEST_F(TableFiles, ReadingLeavesTheLinksOfAPageBeingFilledAlone)
     table->SetDocument(&m_doc);
     table->BuildCells();
     EXPECT_EQ(kept->m_nLinkStatus, LxLink::None);
+}
+
+TEST_F(TableFiles, AReadOfLabelsInGroupsInCellsFindsEachQueuedObjectWithoutWalkingTheQueue)
+{
+    // Patch-panel labels, each in a group in a cell: the read lays out every label and every
+    // group, and each of them is queued on the document as changed, several times over.
+    constexpr int kSide = 20;
+    TablePtr table = MakeTable(kSide, kSide, RECT(0, 0, 40000, 40000));
+    for (int column = 1; column <= kSide; ++column) {
+        for (int row = 1; row <= kSide; ++row) {
+            auto group = MakeLxObj<CGrpObj>();
+            group->AddObject(MakeCable(CCableObj::PATCHPANEL, RECT(0, 0, 1500, 1500)).release());
+            table->GetCellAt(column, row)->SetContent(std::move(group));
+        }
+    }
+    table->Relayout(0);
+    constexpr int64_t kObjects = 2 * kSide * kSide + 1;
+    const auto queuedOnce = [this] {
+        const std::set<CLxObj*> distinct(m_doc.m_changedObjects.begin(), m_doc.m_changedObjects.end());
+        return int(distinct.size()) == m_doc.m_changedObjects.GetCount();
+    };
+
+    m_doc.m_changedObjects.RemoveAll();
+    int64_t before = CLxObjList::EntriesLookedAt();
+    std::unique_ptr<CLxObj> viaArchive = ArchiveRoundTrip(*table, 80, &m_doc);
+    ASSERT_NE(viaArchive, nullptr);
+    EXPECT_LE(CLxObjList::EntriesLookedAt() - before, kObjects);
+    EXPECT_GE(m_doc.m_changedObjects.GetCount(), kSide * kSide);
+    EXPECT_TRUE(queuedOnce());
+
+    m_doc.m_changedObjects.RemoveAll();
+    before = CLxObjList::EntriesLookedAt();
+    CTableObj viaPackage;
+    viaPackage.SetDocument(&m_doc);
+    XmlRoundTrip(*table, viaPackage, &m_doc, QStringLiteral("table:table"));
+    EXPECT_LE(CLxObjList::EntriesLookedAt() - before, kObjects);
+    EXPECT_GE(m_doc.m_changedObjects.GetCount(), kSide * kSide);
+    EXPECT_TRUE(queuedOnce());
+    m_doc.m_changedObjects.RemoveAll();
 }
 
 TEST_F(TableFiles, CellListsAreRepairedForTheGridAsTheyAreRead)

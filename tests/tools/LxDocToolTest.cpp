@@ -481,6 +481,43 @@ TEST_F(LxDocToolTest, ALayoutThatLostRecordsIsNotConvertedAndNothingIsWritten)
     EXPECT_FALSE(QFile::exists(Path("out.lbl")));
 }
 
+TEST_F(LxDocToolTest, DumpOfNestedGroupsGrowsWithTheObjectsNotWithTheirDepth)
+{
+    // Chains of nested groups around one rectangle: a shallow one, indented as ever, and deep
+    // ones, whose output per object must not grow with their depth.
+    const auto dumpChain = [this](int levels, const char* name) {
+        CLxDoc doc;
+        EXPECT_TRUE(doc.InitNewDocument(FALSE));
+        CLxObj* inner = new CRectObj(RECT(100, 100, 300, 300));  // NOLINT(cppcoreguidelines-owning-memory)
+        for (int i = 0; i < levels; ++i) {
+            auto group = MakeLxObj<CGrpObj>();
+            group->AddObject(inner);
+            inner = group.release();
+        }
+        doc.AddObject(inner, FALSE);
+        WriteLayoutFile(doc, Path(name));
+        const ToolRun r = Lxdoc({QStringLiteral("dump"), Path(name)});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.out;
+    };
+    const QString shallow = dumpChain(6, "shallow.lbx");
+    const QString deep = dumpChain(40, "deep.lbx");
+    const QString deeper = dumpChain(120, "deeper.lbx");
+    // Ordinary depths keep two spaces a level: the rectangle in six groups sits at depth 14.
+    EXPECT_TRUE(
+        shallow.contains(QStringLiteral("\n") + QString(28, QLatin1Char(' ')) + QStringLiteral("CRectObj rect=")))
+        << shallow.toStdString();
+    // Past depth 16 the indent stops growing and the depth is written out.
+    EXPECT_TRUE(
+        deep.contains(QStringLiteral("\n") + QString(32, QLatin1Char(' ')) + QStringLiteral("[82] CRectObj rect=")))
+        << deep.toStdString().substr(0, 2000);
+    EXPECT_FALSE(deeper.contains(QString(33, QLatin1Char(' '))));
+    // Bytes per object (the groups and the rectangle): three times the depth, the same.
+    const double deepPerObject = double(deep.size()) / 41;
+    const double deeperPerObject = double(deeper.size()) / 121;
+    EXPECT_LT(deeperPerObject, deepPerObject * 1.1) << deepPerObject << " " << deeperPerObject;
+}
+
 TEST_F(LxDocToolTest, DumpShowsEachBarcodesProtocolStateDataAndRectangle)
 {
     {

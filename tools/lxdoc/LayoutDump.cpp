@@ -21,6 +21,8 @@
 #include "platform/RuntimeClass.h"
 
 #include <QStringList>
+#include <QStringView>
+#include <QTextStream>
 
 #include <initializer_list>
 
@@ -44,16 +46,25 @@ QString Quoted(const QString& s)
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-void Line(QStringList& out, int depth, const QString& text)
+// Items deeper than this are indented as far as it and carry their depth as a number, so a
+// deeply nested layout dumps in output that grows with its objects, not with their depth.
+constexpr int kMaxIndentDepth = 16;
+
+void Line(QTextStream& out, int depth, const QString& text)
 {
-    out.append(QString(depth * 2, QLatin1Char(' ')) + text);
+    static const QString spaces(kMaxIndentDepth * 2, QLatin1Char(' '));
+    if (depth <= kMaxIndentDepth) {
+        out << QStringView(spaces).left(depth * 2) << text << '\n';
+        return;
+    }
+    out << spaces << '[' << depth << "] " << text << '\n';
 }
 
 // The text object's mode, alignments, spacing, numbering areas, runs and line breaks (the
 // character positions after which a line or a string area ends).
 // Arranged text: its category and settings, each guide (class, rectangle and its place in
 // percent of the frame) and the number of shaped glyphs.
-void DumpArrange(QStringList& out, int d, const CArrangeObj& a)
+void DumpArrange(QTextStream& out, int d, const CArrangeObj& a)
 {
     static const char* const kCategories[] = {"LINE", "POLYLINE", "CIRCLE", "RECTANGLE", "ARC", "SINE"};
     const QString category =
@@ -91,7 +102,7 @@ void DumpArrange(QStringList& out, int d, const CArrangeObj& a)
     }
 }
 
-void DumpText(QStringList& out, int d, const CTextObj& t)
+void DumpText(QTextStream& out, int d, const CTextObj& t)
 {
     Line(out, d, QStringLiteral("textObj mode=%1 control=%2 shrink=%3 autoLF=%4 aspectNormal=%5 clipFrame=%6 avoidImage=%7 vertical=%8")
                      .arg(t.GetTextMode()).arg(t.control).arg(t.shrink).arg(t.autoLF).arg(t.aspectNormal).arg(t.clipFrame)
@@ -118,7 +129,7 @@ void DumpText(QStringList& out, int d, const CTextObj& t)
     Line(out, d, QStringLiteral("breaks [%1]").arg(breaks.join(QLatin1Char(' '))));
 }
 
-void DumpObject(QStringList& out, int depth, CLxObj* obj);
+void DumpObject(QTextStream& out, int depth, CLxObj* obj);
 
 QString GridLines(const CTableGrid& grid)
 {
@@ -129,7 +140,7 @@ QString GridLines(const CTableGrid& grid)
 }
 
 // The table's counts and flags, both grids, then every cell with its content.
-void DumpTable(QStringList& out, int d, const CTableObj& t)
+void DumpTable(QTextStream& out, int d, const CTableObj& t)
 {
     Line(out, d,
          QStringLiteral("table columns=%1 rows=%2 autoSize=%3 keepSize=%4")
@@ -163,7 +174,7 @@ QString IntList(std::initializer_list<int> values)
 }
 
 // The label's kind and font, then the fields of the record of its kind.
-void DumpCable(QStringList& out, int d, CCableObj& c)
+void DumpCable(QTextStream& out, int d, CCableObj& c)
 {
     Line(out, d,
          QStringLiteral("cable kind=%1 fontName=%2 printerFont=%3")
@@ -201,7 +212,7 @@ void DumpCable(QStringList& out, int d, CCableObj& c)
     Line(out, d, QStringLiteral("record fontSize=%1 fields=[%2]").arg(record->FontSize).arg(fields));
 }
 
-void DumpObject(QStringList& out, int depth, CLxObj* obj)
+void DumpObject(QTextStream& out, int depth, CLxObj* obj)
 {
     Line(out, depth, QStringLiteral("%1 rect=%2").arg(QString::fromLatin1(obj->GetRuntimeClass()->m_lpszClassName),
                                                       Rect(obj->m_rect)));
@@ -256,7 +267,7 @@ void DumpObject(QStringList& out, int depth, CLxObj* obj)
 // What both layout formats keep of the link: use counts (raised by each load), the
 // remove-empty-line flags and the table kind (the older format at version 66 has neither)
 // are left out.
-void DumpMergeLink(QStringList& out, CDBMerge* link)
+void DumpMergeLink(QTextStream& out, CDBMerge* link)
 {
     if (!link || link->GetLinkCount() == 0)
         return;
@@ -273,7 +284,7 @@ void DumpMergeLink(QStringList& out, CDBMerge* link)
     }
 }
 
-void DumpSheet(QStringList& out, const CLayoutSheet& s)
+void DumpSheet(QTextStream& out, const CLayoutSheet& s)
 {
     Line(out, 1, QStringLiteral("sheet printer=%1 format=%2 media=%3")
                      .arg(Quoted(s.printer ? s.GetPrinterName() : QString())).arg(s.format).arg(s.media));
@@ -286,9 +297,8 @@ void DumpSheet(QStringList& out, const CLayoutSheet& s)
 
 }  // namespace
 
-QString LayoutDump::Dump(CLxDoc& doc)
+void LayoutDump::Dump(CLxDoc& doc, QTextStream& out)
 {
-    QStringList out;
     CLayoutPageList* pages = doc.GetPageList();
     Line(out, 0, QStringLiteral("document currentSheet=%1 pages=%2")
                      .arg(Quoted(doc.GetCurrentPage()->name)).arg(pages->GetCount()));
@@ -317,5 +327,4 @@ QString LayoutDump::Dump(CLxDoc& doc)
         for (CLxObj* obj : page->objects)
             DumpObject(out, 2, obj);
     }
-    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

@@ -95,7 +95,8 @@ int main(int argc, char** argv)
     if (command == u"dump" && args.size() == 2) {
         if (!Open(*doc, args[1]))
             return Fail();
-        QTextStream(stdout) << LayoutDump::Dump(*doc);
+        QTextStream out(stdout);
+        LayoutDump::Dump(*doc, out);
         return 0;
     }
     if (command == u"convert" && args.size() == 3) {
