@@ -62,7 +62,7 @@ void SaveTexts(const QString& path, Holder place, int count, int length)
         table->InitGrid(0, 0, 0);
         table->BuildCells();
         for (int i = 0; i < columns; ++i)
-            table->GetCellAt(i + 1, 1)->SetContent(std::move(texts[size_t(first + i)]));
+            table->GetCellAt(i + 1, 1)->SetContent(std::move(texts[size_t(first) + size_t(i)]));
         containers.push_back(std::move(table));
     }
     for (LxObjPtr& container : containers) {
