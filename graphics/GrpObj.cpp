@@ -5,6 +5,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxMergeLink.h"
 #include "layout/drawing/HandleGeometry.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "layout/undo/UndoManager.h"
 #include "platform/Archive.h"
 #include "platform/LxResourceStrings.h"
@@ -301,6 +302,9 @@ int CGrpObj::SetMergeField(LxMergeField* field, UINT mask)
 void CGrpObj::ApplyMergeRecord(LxMergeLink* link, BOOL showNames)
 {
     for (CLxObj* obj : m_list) {
+        // A refused record is applied no further: it does not print.
+        if (LxSymbolBudget::OperationRefused())
+            break;
         if (!obj->Query(LxQuery::HasMergeField, 0, nullptr))
             continue;
         // A field removed from the merge link unbinds the members that used it.

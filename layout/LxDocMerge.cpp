@@ -100,6 +100,9 @@ void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
         const LinkUpdateBatch links(this);
         links.AppliesRecord();
         for (CLxObj* obj : *GetCurrentPageObjList()) {
+            // A refused record is applied no further: it does not print.
+            if (budget.Refusal())
+                break;
             if (!obj->QueryInt(LxQuery::HasMergeField))
                 continue;
             if (!keepValues)

@@ -5,7 +5,6 @@
 #include "layout/LxObj.h"
 #include "layout/files/LayoutXml.h"
 #include "layout/files/LxArchiveLayout.h"
-#include "layout/files/PackageLimits.h"
 #include "platform/Archive.h"
 #include "platform/LxFormatVersion.h"
 
@@ -155,8 +154,8 @@ BOOL CLxObjList::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL
         LxObjPtr obj = document ? document->CreateObjectFromElement(element) : nullptr;
         if (!obj)
             continue;
-        // A layout past the object or the cell limit is read no further; its load fails.
-        if (++package->objectsRead > PackageLimits::kMaxObjects || package->cellsMade > PackageLimits::kMaxCells)
+        // A layout past a limit or a budget is read no further; its load fails.
+        if (!package->ReadsObject())
             return FALSE;
         obj->XmlSerialize(package, element, TRUE);
         AddTail(obj.release());

@@ -7,7 +7,6 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "layout/files/LxArchiveLayout.h"
-#include "layout/files/PackageLimits.h"
 #include "platform/Archive.h"
 #include "platform/LxMath.h"
 #include "platform/LxProfile.h"
@@ -254,8 +253,9 @@ void CTableCell::XmlSerialize(CLayoutPackage* package, LxXmlElement element, boo
     CLxDoc* document = package ? package->layoutDocument : nullptr;
     if (LxXmlElement first = element.FirstChildElement(); first && document) {
         LxObjPtr obj = document->CreateObjectFromElement(first);
-        // A cell's object is one of the layout's: the read fails past the limit.
-        if (obj && ++package->objectsRead > PackageLimits::kMaxObjects)
+        // A cell's object is one of the layout's: past a limit or a budget it is not read,
+        // and the load fails.
+        if (obj && !package->ReadsObject())
             obj.reset();
         if (obj) {
             obj->XmlSerialize(package, first, TRUE);

@@ -5,6 +5,7 @@
 #include "layout/LxMergeLink.h"
 #include "layout/LxPanelList.h"
 #include "layout/LxObjList.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "platform/Archive.h"
 #include "platform/LxMath.h"
 #include "platform/LxResourceStrings.h"
@@ -490,6 +491,9 @@ int CTableObj::SetMergeField(LxMergeField* field, UINT mask)
 void CTableObj::ApplyMergeRecord(LxMergeLink* link, BOOL showNames)
 {
     for (const auto& cell : m_cells) {
+        // A refused record is applied no further: it does not print.
+        if (LxSymbolBudget::OperationRefused())
+            break;
         CLxObj* obj = cell->m_pContent.get();
         if (!obj || !obj->Query(LxQuery::HasMergeField, 0, nullptr))
             continue;

@@ -2,6 +2,7 @@
 #include "table/TableObj.h"
 
 #include "layout/LxDoc.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "platform/LxMath.h"
 #include "table/TableCell.h"
 #include "text/TextObj.h"
@@ -389,6 +390,9 @@ bool CTableObj::FitCellContents(int mode)
     for (int j = 0; j <= m_nRows; ++j)
         lines.rows.push_back(GetGridPoint(m_nAngle, 0, j));
     for (const auto& cell : m_cells) {
+        // An operation refused for its work lays out no more cells: it fails.
+        if (LxSymbolBudget::OperationRefused())
+            break;
         CLxObj* obj = cell->m_pContent.get();
         if (!obj)
             continue;

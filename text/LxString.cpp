@@ -703,7 +703,7 @@ void CLxString::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL
     const LxXmlElement inner = GetChildElement(QStringLiteral("text:innerObject"), element, 0);
     const LxXmlElement own = inner ? inner.FirstChildElement() : LxXmlElement();
     LxObjPtr obj = own && document ? document->CreateObjectFromElement(own) : nullptr;
-    if (obj && ++package->objectsRead > PackageLimits::kMaxObjects)
+    if (obj && !package->ReadsObject())
         obj.reset();
     if (obj) {
         obj->XmlSerialize(package, own, TRUE);

@@ -9,6 +9,7 @@
 #include "layout/LxObjList.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxTextBudget.h"
 #include "platform/Archive.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxCodePage.h"
@@ -453,6 +454,10 @@ void CTextObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL 
 
     QString data;
     GetChildText(QStringLiteral("lx:data"), data, element, 0, FALSE);
+    // A text longer than the read may still lay out refuses it here, before its runs and
+    // its layout take their arrays of it.
+    if (!LxTextBudget::Admits(data.size()))
+        return;
     data.replace(QChar(10), QChar(CLxString::kCR));
     text = data;
     length = int(text.size());

@@ -4,6 +4,8 @@
 // and every loop is bounded: text that cannot fit at size 10 overflows.
 #include "text/TextObj.h"
 
+#include "layout/files/LxTextBudget.h"
+
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -114,7 +116,8 @@ private:
 template <typename GoOn, typename LayOut, typename Step>
 void StepLongTextSizes(CTextObj& text, int direction, GoOn goOn, LayOut layOut, Step step)
 {
-    if (!goOn())
+    // Past the text budget no size is tried: the operation is refused.
+    if (!goOn() || LxTextBudget::Exceeded())
         return;
     StepSizes sizes;
     sizes.Take(text, direction);
@@ -123,7 +126,7 @@ void StepLongTextSizes(CTextObj& text, int direction, GoOn goOn, LayOut layOut, 
         sizes.Set(text, n);
         at = n;
         layOut();
-        return goOn();
+        return goOn() && !LxTextBudget::Exceeded();
     };
     int lo = 0;          // goOn holds here
     int hi = kMaxSteps;  // the first step where it does not, or where the walk stops
@@ -134,13 +137,15 @@ void StepLongTextSizes(CTextObj& text, int direction, GoOn goOn, LayOut layOut, 
         }
         lo = n;
     }
-    while (hi - lo > 1) {
+    while (hi - lo > 1 && !LxTextBudget::Exceeded()) {
         const int mid = lo + (hi - lo) / 2;
         if (probe(mid))
             lo = mid;
         else
             hi = mid;
     }
+    if (LxTextBudget::Exceeded())
+        return;
     const int last = direction > 0 ? hi : lo;
     if (at != last) {
         sizes.Set(text, last);
@@ -227,7 +232,8 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
             }
             linesBuilt = true;
             ++s_fitLayouts;
-            if (Fits(textRect, layout))
+            // Past the text budget no size is tried again: the operation is refused.
+            if (Fits(textRect, layout) || LxTextBudget::Exceeded())
                 break;
             // The scale goes down by 0.001 until some run takes a smaller size: a step that
             // changes no size would only lay out the same text again, and stopping there
@@ -325,7 +331,7 @@ int CTextObj::ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const
         ++s_fitLayouts;
         // The layout parted no run: the runs it leaves are those it started from.
         laidOutWhole = runs.size() == laidOutRuns;
-        if (Fits(textRect, layout) || layout.IsRectEmpty() || textRect == previous)
+        if (Fits(textRect, layout) || layout.IsRectEmpty() || textRect == previous || LxTextBudget::Exceeded())
             return 1;
         previous = textRect;
     }
@@ -373,7 +379,8 @@ void CTextObj::LayoutLongTextFixed()
     } else {
         layOut();
     }
-    if (length > 0 && (!Fits(textRect, layout) || canGrow)) {
+    // Past the text budget no size is searched: the operation is refused.
+    if (length > 0 && !LxTextBudget::Exceeded() && (!Fits(textRect, layout) || canGrow)) {
         const RECT before = textRect;
         ShrinkLongTextBy(9000, &layout, &before);
         if (Fits(textRect, layout) || layout.IsRectEmpty()) {

@@ -4,6 +4,7 @@
 
 #include "layout/files/SummaryInfo.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "layout/files/PackageLimits.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxFileTime.h"
@@ -327,6 +328,12 @@ BOOL CLayoutPackage::ZipParts(const QString& target, const QByteArray& label, co
     if (!prop.isEmpty() && !seen.contains(kPropXml))
         members.push_back({kPropXml, QString(), prop});
     return LxZipArchive::Create(target, members) ? TRUE : FALSE;
+}
+
+bool CLayoutPackage::ReadsObject()
+{
+    return ++objectsRead <= PackageLimits::kMaxObjects && cellsMade <= PackageLimits::kMaxCells &&
+           !LxSymbolBudget::OperationRefused();
 }
 
 BOOL CLayoutPackage::Load(const QString& path)

@@ -125,6 +125,10 @@ public:
     // cell limits.
     int objectsRead = 0;
     int64_t cellsMade = 0;
+    // An object is about to be read, in whatever container: it counts against the object
+    // limit. False once the read must stop there and the load fail: past the object or the
+    // cell limit, or once the read was refused for its barcodes, pictures or text.
+    bool ReadsObject();
 
 private:
     BOOL ZipParts(const QString& target, const QByteArray& label, const QByteArray& prop);

@@ -7,6 +7,7 @@
 #include "layout/LxMergeLink.h"
 #include "layout/LxObjTree.h"
 #include "layout/LxPageDocument.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "layout/files/PackageLimits.h"
 #include "layout/files/SummaryInfo.h"
 
@@ -69,6 +70,9 @@ void Charge(int64_t ReadCounts::*count, int64_t amount, int64_t limit)
 void LxArchiveLayout::ChargeObjects(int count)
 {
     Charge(&ReadCounts::objects, count, PackageLimits::kMaxObjects);
+    // A read refused for its barcodes, pictures or text goes no further.
+    if (t_readCounts && LxSymbolBudget::OperationRefused())
+        AfxThrowArchiveException(CArchiveException::genericException);
 }
 
 void LxArchiveLayout::ChargeCells(int64_t count)

@@ -64,7 +64,8 @@ public:
     // What the read of a layout in progress on this thread has made, held to the layout
     // package's object and cell limits (PackageLimits): a charge past either fails the read
     // with the archive exception of no particular cause, so that the document shows its own
-    // message. Outside such a read (an object from the clipboard) nothing is charged.
+    // message. Outside such a read (an object from the clipboard) nothing is charged. An
+    // object of a read its barcodes, pictures or text have refused fails it the same way.
     static void ChargeObjects(int count);
     static void ChargeCells(int64_t count);
 

@@ -90,6 +90,11 @@ bool LxSymbolBudget::Exceeded()
     return LxBudgetScope::InnermostExceeded(t_current);
 }
 
+bool LxSymbolBudget::OperationRefused()
+{
+    return t_current && Current()->Refusal();
+}
+
 QString LxSymbolBudget::Message(const Refused& refused)
 {
     if (refused.excess == PicturesTooLarge)

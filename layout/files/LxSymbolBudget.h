@@ -127,6 +127,9 @@ public:
                              const std::function<std::optional<qint64>()>& make);
     // The innermost scope has refused a build (false outside every scope).
     static bool Exceeded();
+    // The innermost operation was refused, for its barcodes, its pictures or its text (false
+    // outside every scope): a read or a record's application goes no further.
+    static bool OperationRefused();
 
     // What the user is told when a layout is refused or a print stopped for it.
     static QString Message(const Refused& refused);

@@ -10,6 +10,7 @@ namespace {
 // Each thread reads its own layouts.
 thread_local LxBudgetScope* t_textScope = nullptr;
 thread_local qint64 t_charged = 0;
+thread_local qint64 t_refused = 0;
 
 }  // namespace
 
@@ -24,15 +25,33 @@ bool LxTextBudget::ChargeRun(qint64 characters)
 
 bool LxTextBudget::Charge(qint64 cost)
 {
-    if (!LxBudgetScope::ChargeInnermost(t_textScope, std::max<qint64>(cost, 0)))
+    if (!LxBudgetScope::ChargeInnermost(t_textScope, std::max<qint64>(cost, 0))) {
+        ++t_refused;
         return false;
+    }
     t_charged += std::max<qint64>(cost, 0);
+    return true;
+}
+
+bool LxTextBudget::Admits(qint64 characters)
+{
+    const qint64 cost = std::max<qint64>(characters, 0);
+    if (!LxBudgetScope::ChargeInnermost(t_textScope, cost)) {
+        ++t_refused;
+        return false;
+    }
+    LxBudgetScope::ChargeInnermost(t_textScope, -cost);
     return true;
 }
 
 qint64 LxTextBudget::ChargedInAll()
 {
     return t_charged;
+}
+
+qint64 LxTextBudget::RefusedInAll()
+{
+    return t_refused;
 }
 
 bool LxTextBudget::Exceeded()

@@ -39,11 +39,19 @@ public:
     static bool ChargeRun(qint64 characters);
     // Work in the same units, measured where it was done before (a layout taken again whole).
     static bool Charge(qint64 cost);
+    // A text of so many characters has been read and is to be laid out, which charges each of
+    // them at least once: false, once the innermost scope could not take them, and the text
+    // must not be laid out (the operation is refused). Nothing stays charged: the layout
+    // charges what it does.
+    static bool Admits(qint64 characters);
     // The innermost scope has refused a run (false outside every scope).
     static bool Exceeded();
     // What the runs laid out on this thread have been charged since it started, in a scope or
     // not: the work laid out, to be measured.
     static qint64 ChargedInAll();
+    // The charges refused on this thread since it started: the text a refused operation still
+    // asked to lay out, to be measured.
+    static qint64 RefusedInAll();
 
     // What the user is told when a layout is refused or a print stopped for its text.
     static QString Message();

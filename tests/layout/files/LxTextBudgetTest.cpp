@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -32,7 +33,7 @@ using LxTextBudgetTest = ObjectTest;
 enum class Holder { Group, Cells };
 
 // A layout of `count` texts of `length` letters each, all alike, in one group or in the tiny
-// cells of one table (each letter a line of its own there).
+// cells of tables of 100 (each letter a line of its own there).
 void SaveTexts(const QString& path, Holder place, int count, int length)
 {
     QString letters;
@@ -46,24 +47,28 @@ void SaveTexts(const QString& path, Holder place, int count, int length)
         text->SetText(letters, 0);
         texts.push_back(std::move(text));
     }
-    LxObjPtr container;
+    std::vector<LxObjPtr> containers;
     if (place == Holder::Group) {
         auto group = MakeLxObj<CGrpObj>();
         for (LxObjPtr& text : texts)
             group->AddObject(text.release());
-        container = std::move(group);
-    } else {
+        containers.push_back(std::move(group));
+    }
+    for (int first = 0; place == Holder::Cells && first < count; first += 100) {
+        const int columns = std::min(count - first, 100);
         auto table = MakeLxObj<CTableObj>(RECT(100, 100, 3100, 3100));
-        table->m_nColumns = count;
+        table->m_nColumns = columns;
         table->m_nRows = 1;
         table->InitGrid(0, 0, 0);
         table->BuildCells();
-        for (int i = 0; i < count; ++i)
-            table->GetCellAt(i + 1, 1)->SetContent(std::move(texts[size_t(i)]));
-        container = std::move(table);
+        for (int i = 0; i < columns; ++i)
+            table->GetCellAt(i + 1, 1)->SetContent(std::move(texts[size_t(first) + size_t(i)]));
+        containers.push_back(std::move(table));
     }
-    container->SetDocument(&doc);
-    doc.GetCurrentPage()->objects.AddTail(container.release());
+    for (LxObjPtr& container : containers) {
+        container->SetDocument(&doc);
+        doc.GetCurrentPage()->objects.AddTail(container.release());
+    }
     WriteLayoutFile(doc, path);
 }
 
@@ -145,6 +150,59 @@ TEST_F(LxTextBudgetTest, TextsInTinyTableCellsAreChargedForEveryLineTheyMake)
         ASSERT_EQ(read.messages.size(), 1u);
         EXPECT_EQ(read.messages[0].text, LxTextBudget::Message());
     }
+}
+
+TEST_F(LxTextBudgetTest, AReadStopsAtTheTextTheBudgetRefusesInEitherFormat)
+{
+    // Three tables of 100 texts of 1,000 letters: each text is read as one line, and the first
+    // table's fitting of its texts to its tiny cells (a line a letter) passes the budget. The
+    // read goes no further: what the budget is still asked for after its refusal is the rest
+    // of one layout of that one text (a run a line, and the empty line that ends it); no size
+    // of it is searched, no later cell laid out, no later table read.
+    constexpr int kLetters = 1000;
+    for (const char* suffix : {"lbx", "lbl"}) {
+        SCOPED_TRACE(suffix);
+        const QString path = m_dir.filePath(QStringLiteral("cells.") + QLatin1String(suffix));
+        SaveTexts(path, Holder::Cells, 300, kLetters);
+        const qint64 refusedBefore = LxTextBudget::RefusedInAll();
+        const Read read = ReadLayout(path);
+        const qint64 refused = LxTextBudget::RefusedInAll() - refusedBefore;
+        EXPECT_FALSE(read.opened);
+        ASSERT_EQ(read.messages.size(), 1u);
+        EXPECT_EQ(read.messages[0].text, LxTextBudget::Message());
+        EXPECT_GE(refused, 1);
+        EXPECT_LE(refused, kLetters + 1);
+    }
+}
+
+TEST_F(LxTextBudgetTest, ARecordStopsAtTheTextTheBudgetRefuses)
+{
+    // 400 texts in the tiny cells of one table, each bound to a field: a record of 100 letters
+    // a value is refused within the first 200 cells, and the rest of the record is not applied.
+    constexpr int kLetters = 100;
+    ValueLink link;
+    link.value = QString(kLetters, QLatin1Char('w'));
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    doc.SetMergeLink(&link);
+    auto* table = new CTableObj(RECT(100, 100, 3100, 3100));
+    table->m_nColumns = 400;
+    table->m_nRows = 1;
+    table->InitGrid(0, 0, 0);
+    table->BuildCells();
+    doc.AddObject(table, FALSE);
+    for (int i = 0; i < 400; ++i) {
+        auto text = MakeLxObj<CTextObj>(RECT(100, 100, 2000, 400));
+        text->SetMergeField(link.GetMergeField(0), 0);
+        table->GetCellAt(i + 1, 1)->SetContent(std::move(text));
+    }
+    const qint64 refusedBefore = LxTextBudget::RefusedInAll();
+    doc.ApplyMergeToObjects(TRUE, TRUE);
+    const qint64 refused = LxTextBudget::RefusedInAll() - refusedBefore;
+    EXPECT_EQ(doc.m_recordOverBudget.excess, LxSymbolBudget::TextTooLong);
+    EXPECT_GE(refused, 1);
+    EXPECT_LE(refused, kLetters + 1);
+    doc.SetMergeLink(nullptr);
 }
 
 TEST_F(LxTextBudgetTest, ARecordOfLongValuesIsRefusedNamingTextAndEachRecordIsCountedOnItsOwn)
