@@ -7,6 +7,7 @@
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
+#include "layout/drawing/DecorationDrawing.h"
 #include "layout/drawing/LxGdi.h"
 #include "layout/drawing/PatternFill.h"
 #include "layout/files/LayoutPackage.h"
@@ -19,6 +20,8 @@
 
 #include <QIODevice>
 #include <QtEndian>
+
+#include <deque>
 
 IMPLEMENT_SERIAL(CFrameObj, CLxObj, 1)
 
@@ -48,7 +51,41 @@ int OutlineCategory(int category)
     }
 }
 
+// A tile is the same on every draw of its design at one size and angle: it is cut from its
+// sheet, scaled and turned once, not once a frame (a page of 20,000 small frames spent seconds
+// remaking it). A few designs are drawn at a time; the oldest make room.
+struct FrameTile {
+    qint64 sheet;
+    int tile, size, angle;
+    QImage bitmap;
+};
+constexpr size_t kKeptTiles = 32;
+qint64 g_tilesBuilt = 0;
+
+QImage TileBitmap(const QImage& sheet, int tile, int size, int angle)
+{
+    static std::deque<FrameTile> kept;
+    for (const FrameTile& t : kept)
+        if (t.sheet == sheet.cacheKey() && t.tile == tile && t.size == size && t.angle == angle)
+            return t.bitmap;
+    ++g_tilesBuilt;
+    const int t = sheet.width() / 10;
+    QImage bitmap;
+    const RECT source((tile % 10) * t, (tile / 10) * t, (tile % 10) * t + t, (tile / 10) * t + t);
+    if (!ExtractMonoBitmap(sheet, bitmap, source, RECT(0, 0, size, size)) || !RotateBitmapByAngle(bitmap, angle))
+        bitmap = QImage();
+    if (kept.size() >= kKeptTiles)
+        kept.pop_front();
+    kept.push_back({sheet.cacheKey(), tile, size, angle, bitmap});
+    return bitmap;
+}
+
 }  // namespace
+
+qint64 CFrameObj::TilesBuilt()
+{
+    return g_tilesBuilt;
+}
 
 CFrameObj::CFrameObj()
 {
@@ -248,7 +285,7 @@ void CFrameObj::DrawTiles(LxDC* pDC, DWORD flags, COLORREF color)
     // Stored styles are not checked on every path: a design past the sheet draws nothing.
     if (m_nStyle < 0 || m_nStyle >= kStyleCounts[m_nCategory] || !GetTileSource(m_nCategory, m_nStyle, high, sheetId, tile))
         return;
-    const QImage sheet = LxResources::LoadBitmap(sheetId);
+    const QImage sheet = LoadCachedBitmap(sheetId);
     const int t = sheet.width() / 10;
     if (t <= 0 || (tile / 10 + 1) * t > sheet.height())
         return;
@@ -256,17 +293,16 @@ void CFrameObj::DrawTiles(LxDC* pDC, DWORD flags, COLORREF color)
     const int d = c / 3;
     if (d <= 0)
         return;
-    QImage bitmap;
-    const RECT source((tile % 10) * t, (tile / 10) * t, (tile % 10) * t + t, (tile / 10) * t + t);
-    if (!ExtractMonoBitmap(sheet, bitmap, source, RECT(0, 0, c, c)) || !RotateBitmapByAngle(bitmap, m_nAngle))
-        return;
-
     const RECT whole = m_rect.Normalized();
     RECT r = whole;
     r.right = r.left + LONG((int64_t(whole.Width()) + 1) / d * d);
     r.bottom = r.top + LONG((int64_t(whole.Height()) + 1) / d * d);
     CenterRectOn(whole, r);
+    // A border narrower than a third of a tile shows nothing: no tile is made for it.
     if (r.Width() < d || r.Height() < d)
+        return;
+    const QImage bitmap = TileBitmap(sheet, tile, c, m_nAngle);
+    if (bitmap.isNull())
         return;
 
     const int ppi = pDC->GetDeviceCaps(LOGPIXELSX);

@@ -283,7 +283,10 @@ BOOL CPolyObj::Intersects(const RECT& rect) const
     if (m_nKind == Polygon) {
         if (count <= 2)
             return TRUE;
-        return LxRegion::Polygon(m_points.data(), count, ALTERNATE).RectInRegion(probe) ? TRUE : FALSE;
+        // Only the probe's rows are scanned, up to the first pixel met: the label's extent asks
+        // this of every object, several times a print, and a whole region cost a row of work
+        // for each unit the shape is tall.
+        return LxRegion::PolygonMeetsRect(m_points.data(), count, ALTERNATE, probe) ? TRUE : FALSE;
     }
     if (count < 2)
         return FALSE;
@@ -318,7 +321,7 @@ BOOL CPolyObj::Intersects(const RECT& rect) const
         if (int64_t(probe.right) < int64_t(left) - 1 || int64_t(probe.left) > int64_t(right) + 1 ||
             int64_t(probe.bottom) < int64_t(top) - 1 || int64_t(probe.top) > int64_t(bottom) + 1)
             continue;
-        if (LxRegion::Polygon(band, 4, ALTERNATE).RectInRegion(probe))
+        if (LxRegion::PolygonMeetsRect(band, 4, ALTERNATE, probe))
             return TRUE;
     }
     return FALSE;

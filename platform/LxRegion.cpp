@@ -4,6 +4,8 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -85,9 +87,16 @@ struct Edge {
     int dir;
 };
 
-QRegion ScanPolygons(const std::vector<QPolygonF>& polygons, bool winding)
-{
+// The polygons' edges that are not level, sorted by their tops, and the rows they span.
+struct EdgeTable {
     std::vector<Edge> edges;
+    int firstRow = 0;
+    int lastRow = 0;
+};
+
+bool BuildEdges(const std::vector<QPolygonF>& polygons, EdgeTable& table)
+{
+    std::vector<Edge>& edges = table.edges;
     double top = RegionCoordLimit, bottom = -RegionCoordLimit;
     for (const QPolygonF& poly : polygons) {
         const int n = int(poly.size());
@@ -98,7 +107,7 @@ QRegion ScanPolygons(const std::vector<QPolygonF>& polygons, bool winding)
             a = QPointF(Clamp(a.x()), Clamp(a.y()));
             b = QPointF(Clamp(b.x()), Clamp(b.y()));
             if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
-                return {};
+                return false;
             if (a.y() == b.y())
                 continue;
             if (a.y() < b.y())
@@ -110,17 +119,28 @@ QRegion ScanPolygons(const std::vector<QPolygonF>& polygons, bool winding)
         }
     }
     if (edges.empty())
-        return {};
+        return false;
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    table.firstRow = std::max(int(std::floor(top)), -RowLimit);
+    table.lastRow = std::min(int(std::ceil(bottom)), RowLimit);
+    return true;
+}
 
-    SpanBuilder builder;
+std::atomic<qint64> g_rowsScanned{0};
+
+// Hands the spans of each row from `from` up to `to` (within the edges' rows) to `take`, top to
+// bottom, until it answers false.
+template <class Take>
+void ScanRows(const EdgeTable& table, bool winding, int from, int to, Take take)
+{
+    const std::vector<Edge>& edges = table.edges;
     std::vector<const Edge*> active;
     std::vector<std::pair<double, int>> crossings;
     std::vector<std::pair<int, int>> spans;
     size_t next = 0;
-    const int firstRow = std::max(int(std::floor(top)), -RowLimit);
-    const int lastRow = std::min(int(std::ceil(bottom)), RowLimit);
-    for (int y = firstRow; y < lastRow; ++y) {
+    const int firstRow = std::max(from, table.firstRow), lastRow = std::min(to, table.lastRow);
+    int y = firstRow;
+    for (; y < lastRow; ++y) {
         const double yc = y + 0.5;
         while (next < edges.size() && edges[next].y0 <= yc)
             active.push_back(&edges[next++]);
@@ -148,9 +168,42 @@ QRegion ScanPolygons(const std::vector<QPolygonF>& polygons, bool winding)
             for (size_t i = 0; i + 1 < crossings.size(); i += 2)
                 spans.emplace_back(PixelFrom(crossings[i].first), PixelFrom(crossings[i + 1].first));
         }
-        builder.AddRow(y, spans);
+        if (!take(y, spans)) {
+            ++y;
+            break;
+        }
     }
+    g_rowsScanned.fetch_add(std::max(y - firstRow, 0), std::memory_order_relaxed);
+}
+
+QRegion ScanPolygons(const std::vector<QPolygonF>& polygons, bool winding)
+{
+    EdgeTable table;
+    if (!BuildEdges(polygons, table))
+        return {};
+    SpanBuilder builder;
+    ScanRows(table, winding, INT_MIN, INT_MAX, [&builder](int y, std::vector<std::pair<int, int>>& spans) {
+        builder.AddRow(y, spans);
+        return true;
+    });
     return builder.Finish();
+}
+
+std::vector<QPolygonF> ToPolygons(const LxPoint* points, const int* counts, int polygonCount)
+{
+    std::vector<QPolygonF> polygons;
+    int offset = 0;
+    for (int i = 0; i < polygonCount; ++i) {
+        if (counts[i] < 0)
+            return {};
+        QPolygonF poly;
+        poly.reserve(counts[i]);
+        for (int k = 0; k < counts[i]; ++k)
+            poly.append(QPointF(points[offset + k].x, points[offset + k].y));
+        offset += counts[i];
+        polygons.push_back(std::move(poly));
+    }
+    return polygons;
 }
 
 }  // namespace
@@ -210,19 +263,27 @@ LxRegion LxRegion::PolyPolygon(const LxPoint* points, const int* counts, int pol
 {
     if (!points || !counts || polygonCount <= 0)
         return {};
-    std::vector<QPolygonF> polygons;
-    int offset = 0;
-    for (int i = 0; i < polygonCount; ++i) {
-        if (counts[i] < 0)
-            return {};
-        QPolygonF poly;
-        poly.reserve(counts[i]);
-        for (int k = 0; k < counts[i]; ++k)
-            poly.append(QPointF(points[offset + k].x, points[offset + k].y));
-        offset += counts[i];
-        polygons.push_back(std::move(poly));
-    }
-    return LxRegion(ScanPolygons(polygons, fillMode == WINDING));
+    return LxRegion(ScanPolygons(ToPolygons(points, counts, polygonCount), fillMode == WINDING));
+}
+
+bool LxRegion::PolygonMeetsRect(const LxPoint* points, int count, int fillMode, const LxRect& rect)
+{
+    const LxRect r = rect.Normalized();
+    EdgeTable table;
+    if (!points || r.IsRectEmpty() || !BuildEdges(ToPolygons(points, &count, 1), table))
+        return false;
+    bool meets = false;
+    ScanRows(table, fillMode == WINDING, r.top, r.bottom, [&](int, const std::vector<std::pair<int, int>>& spans) {
+        for (const auto& span : spans)
+            meets = meets || std::max(span.first, int(r.left)) < std::min(span.second, int(r.right));
+        return !meets;
+    });
+    return meets;
+}
+
+qint64 LxRegion::RowsScanned()
+{
+    return g_rowsScanned.load(std::memory_order_relaxed);
 }
 
 LxRegion LxRegion::FromPath(const QPainterPath& path)

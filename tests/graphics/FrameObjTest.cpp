@@ -6,6 +6,7 @@
 #include "common/WhiteImage.h"
 #include "graphics/FrameObj.h"
 #include "graphics/FramePanel.h"
+#include "graphics/GrpObj.h"
 #include "layout/LayoutSheet.h"
 #include "layout/ObjectTestSupport.h"
 #include "platform/LxDC.h"
@@ -93,6 +94,38 @@ TEST_F(FrameObjTest, BorderNeedsAThirdOfATile)
     frame.m_nCategory = CFrameObj::Special;
     frame.m_rect = RECT(0, 0, 1, 1);
     EXPECT_EQ(RenderFrame(frame, 60, 60, 96, false), WhiteImage(60, 60));
+}
+
+TEST_F(FrameObjTest, ManyFramesInAGroupCutTheirTilesOnce)
+{
+    // 2,000 frames of two designs in a group, half of them smaller than a third of a tile,
+    // drawn on screen and printed at 360 dpi: each design's tile is cut once a resolution, and
+    // the small frames (alone at an angle no other frame has) cut none.
+    constexpr int kFrames = 2000;
+    CGrpObj group;
+    for (int i = 0; i < kFrames; ++i) {
+        const bool small = i % 2 == 1;
+        auto* frame = new CFrameObj(small ? RECT(0, 0, 20, 20) : RECT(0, 0, 400, 300));
+        // Designs no other test draws, so that none of their tiles is cut already.
+        frame->m_nCategory = (i / 2) % 2 ? CFrameObj::Simple : CFrameObj::Thin;
+        frame->m_nStyle = (i / 2) % 2 ? 17 : 11;
+        frame->m_nAngle = small ? 270 : 0;
+        group.AddObject(frame);
+    }
+    const qint64 before = CFrameObj::TilesBuilt();
+    for (const bool printing : {false, true}) {
+        const int dpi = printing ? 360 : 96;
+        QImage image = WhiteImage(dpi * 2 / 3, dpi / 2);
+        LxDC dc = LxDC::ForImage(image, dpi, dpi);
+        dc.SetPrinting(printing);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(dpi, dpi);
+        group.Draw(&dc, 0);
+        EXPECT_FALSE(dc.Stopped());
+        EXPECT_NE(image, WhiteImage(image.width(), image.height()));
+    }
+    EXPECT_EQ(CFrameObj::TilesBuilt() - before, 4);
 }
 
 TEST_F(FrameObjTest, TheHollowIsNotHit)

@@ -3,9 +3,11 @@
 #include "ShapeObjectSupport.h"
 
 #include "graphics/PolyObj.h"
+#include "layout/LxDoc.h"
 #include "layout/LxObjList.h"
 #include "layout/files/LxLegacyLayout.h"
 #include "platform/ArchiveException.h"
+#include "platform/LxRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,25 @@ TEST_F(PolyObjTest, HitTestFollowsTheSegments)
     line.m_byArrowEnd = 19;
     line.m_pen.lopnWidth = POINT(40, 40);
     EXPECT_TRUE(line.Intersects(RECT(1100, 950, 1101, 951)));
+}
+
+TEST_F(PolyObjTest, TheLabelsExtentScansFewRowsOfTallShapes)
+{
+    // 2,000 polylines and polygons 20,000 units tall on the page, all within the label: the
+    // label's extent meets each at its first rows instead of scanning every row of each.
+    constexpr int kObjects = 2000;
+    for (int i = 0; i < kObjects; ++i) {
+        const int x = (i % 100) * 100;
+        auto* obj = new CPolyObj(Make(i % 2 ? CPolyObj::Polygon : CPolyObj::Polyline,
+                                      {{x, 0}, {x + 80, 0}, {x + 60, 10000}, {x + 40, 20000}}));
+        m_doc.AddObject(obj, FALSE);
+    }
+    const RECT label(-100, -100, 10100, 20100);
+    const qint64 before = LxRegion::RowsScanned();
+    RECT extent;
+    EXPECT_EQ(m_doc.GetObjectsExtent(extent, &label), kObjects);
+    EXPECT_LE(LxRegion::RowsScanned() - before, 4 * kObjects);
+    EXPECT_EQ(extent, RECT(-1, -1, 9981, 20001));
 }
 
 TEST_F(PolyObjTest, ArchiveRecord)

@@ -5,6 +5,9 @@
 #include <QPainterPath>
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 TEST(LxRegion, RectanglesExcludeTheirRightAndBottomEdges)
 {
     const LxRegion r = LxRegion::Rect(LxRect(30, 40, 10, 20));  // normalised
@@ -68,6 +71,43 @@ TEST(LxRegion, PolygonsFollowTheFillMode)
     EXPECT_TRUE(LxRegion::PolyPolygon(square, counts, 2, ALTERNATE).IsEmpty());
     const LxPoint far[] = {{-2000000000, 0}, {2000000000, 0}, {0, 2000000000}};
     EXPECT_FALSE(LxRegion::Polygon(far, 3, ALTERNATE).IsEmpty());
+}
+
+TEST(LxRegion, APolygonMeetsARectAsItsRegionDoesScanningOnlyTheRowsItNeeds)
+{
+    // Every probe of a grid over a star, a thin sliver and a tall band answers as the whole
+    // region does, in both fill modes.
+    const LxPoint star[] = {{20, 2}, {31, 36}, {2, 15}, {38, 15}, {9, 36}};
+    const LxPoint sliver[] = {{0, 0}, {40, 39}, {40, 40}};
+    const LxPoint band[] = {{0, 0}, {8, 0}, {38, 40}, {30, 40}};
+    for (const std::vector<LxPoint>& shape : {std::vector<LxPoint>(std::begin(star), std::end(star)),
+                                              std::vector<LxPoint>(std::begin(sliver), std::end(sliver)),
+                                              std::vector<LxPoint>(std::begin(band), std::end(band))}) {
+        for (const int mode : {ALTERNATE, WINDING}) {
+            const LxRegion region = LxRegion::Polygon(shape.data(), int(shape.size()), mode);
+            for (int y = -2; y < 42; y += 3)
+                for (int x = -2; x < 42; x += 3)
+                    for (const int size : {1, 4}) {
+                        const LxRect probe(x, y, x + size, y + size);
+                        EXPECT_EQ(LxRegion::PolygonMeetsRect(shape.data(), int(shape.size()), mode, probe),
+                                  region.RectInRegion(probe))
+                            << shape.size() << " " << mode << " " << x << "," << y << " " << size;
+                    }
+        }
+    }
+    const LxPoint square[] = {{3, 4}, {13, 4}, {13, 9}, {3, 9}};
+    EXPECT_FALSE(LxRegion::PolygonMeetsRect(square, 2, ALTERNATE, LxRect(0, 0, 20, 20)));
+    EXPECT_FALSE(LxRegion::PolygonMeetsRect(square, 4, ALTERNATE, LxRect(5, 5, 5, 8)));
+
+    // A shape 100,000 rows tall inside the probe is met at its first rows; a probe of a few
+    // rows beside it scans those rows only.
+    const LxPoint tall[] = {{0, 0}, {50, 0}, {50, 100000}, {0, 100000}};
+    qint64 before = LxRegion::RowsScanned();
+    EXPECT_TRUE(LxRegion::PolygonMeetsRect(tall, 4, ALTERNATE, LxRect(-10, -10, 100, 100010)));
+    EXPECT_LE(LxRegion::RowsScanned() - before, 2);
+    before = LxRegion::RowsScanned();
+    EXPECT_FALSE(LxRegion::PolygonMeetsRect(tall, 4, ALTERNATE, LxRect(60, 500, 70, 505)));
+    EXPECT_EQ(LxRegion::RowsScanned() - before, 5);
 }
 
 TEST(LxRegion, CombineAnswersTheKindOfTheResult)
