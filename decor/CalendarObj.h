@@ -13,6 +13,13 @@ class CCalendarObj : public CFontObj {
 public:
     static constexpr WORD kRecordVersion = 290;
     static constexpr UINT kCapabilities = 0x312F;
+    // What each month sheet of a calendar charges the text budget where the calendar is read,
+    // in its units: a sheet lays out some 40 short texts at every drawing, however small. A
+    // layout then holds 2,048 sheets besides its other text (170 one-year calendars, 17 of ten
+    // years). One core of the release build, processor time: 2,000 one-month calendars of 48
+    // points print to PDF in 1.3 s, 100 one-year calendars in 0.7 s; 20,000 calendars, which
+    // printed in 2.7-6.5 s, are refused as they are read, in 1.5-2 s.
+    static constexpr qint64 kSheetCost = 512;
 
     // A calendar format and the id a calendar-mode date/time object stores it under; a
     // lookup takes the first row that matches.
@@ -46,6 +53,9 @@ public:
     // The cell of row i and column j within `area`, laid out as the grid turned with the object.
     RECT GetCell(const RECT& area, int columns, int rows, int i, int j) const;
     int MonthIndexOfCell(int columns, int rows, int i, int j) const;
+    // The read of a layout knows what the calendar will draw: its sheets charge the text
+    // budget of the operation (kSheetCost each).
+    void ChargeSheets() const;
 
     CDateTimeDraw engine;
 

@@ -15,6 +15,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int32_t kEFail = int32_t(0x80004005u);
 constexpr int kLongWeekdayNames = 18791, kShortWeekdayNames = 18798;
+
+std::atomic<qint64> s_sheetsLaidOut{0};
 
 // Sunday 0 to Saturday 6.
 int WeekdayOf(const QDate& date) { return date.dayOfWeek() % 7; }
@@ -48,6 +51,11 @@ CDateTimeDraw::MonthSheet CDateTimeDraw::GetMonthSheet(int monthIndex) const
     return sheet;
 }
 
+qint64 CDateTimeDraw::SheetsLaidOut()
+{
+    return s_sheetsLaidOut.load(std::memory_order_relaxed);
+}
+
 QString CDateTimeDraw::WeekdayLabel(int format, int weekday)
 {
     if (format >= 18301 && format <= 18303) {
@@ -61,9 +69,13 @@ void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int
                               CCalendarRuns* runs) const
 {
     const MonthSheet sheet = GetMonthSheet(monthIndex);
-    if (!pDC || pDC->Stopped())
-        return;
     const bool format2 = format == 18302 || format == 18305;
+    // Each text of the sheet is set up (clip, font, place) however little of it shows: the
+    // page counts it as a drawing call, and a page that stopped takes no more sheets.
+    const int texts = 2 + (format2 ? 7 : sheet.days) + sheet.days;
+    if (!pDC || !pDC->CountDeviceItems(texts))
+        return;
+    s_sheetsLaidOut.fetch_add(1, std::memory_order_relaxed);
     const RECT upright = RotateRect(cell, TRUE);
     const int L = upright.left, T = upright.top, B = upright.bottom;
     const int W = upright.Width(), H = upright.Height();

@@ -1,12 +1,21 @@
 #include "decor/CalendarObj.h"
 
 #include "common/LayoutImage.h"
+#include "common/MessageRecorder.h"
+#include "common/PageWorkBound.h"
 #include "decor/CalendarPanel.h"
 #include "decor/CalendarRuns.h"
 #include "decor/DateTimeObj.h"
+#include "layout/EveryClassLayout.h"
+#include "layout/LayoutPage.h"
 #include "layout/ObjectTestSupport.h"
+#include "layout/files/LxTextBudget.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxLocale.h"
+#include "table/TableCell.h"
+#include "table/TableObj.h"
+
+#include <vector>
 
 namespace {
 
@@ -112,6 +121,149 @@ TEST_F(CalendarObjTest, EachTextIsShapedOnceForEveryCalendarInItsFont)
     EXPECT_EQ(shaped, 40);
     paint(*cal, shaped);
     EXPECT_EQ(shaped, 0);
+}
+
+namespace {
+
+// A layout of `count` calendars of `months` sheets, each in a cell of one table of tiny cells
+// (5 x 4 units), or on the page at 48 points each.
+void SaveCalendars(const QString& path, int count, int months, bool inCells)
+{
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    std::vector<LxObjPtr> calendars;
+    for (int i = 0; i < count; ++i) {
+        auto c = MakeLxObj<CCalendarObj>(RECT(60 + 3 * i, 60 + 3 * i, 540 + 3 * i, 540 + 3 * i));
+        c->engine.format = 18305;
+        c->engine.year = 2026, c->engine.month = 12;
+        c->engine.calendarPeriod = months;
+        c->engine.calendarRow = 1;
+        calendars.push_back(std::move(c));
+    }
+    if (!inCells) {
+        for (LxObjPtr& c : calendars) {
+            c->SetDocument(&doc);
+            doc.GetCurrentPage()->objects.AddTail(c.release());
+        }
+        WriteLayoutFile(doc, path);
+        return;
+    }
+    auto table = MakeLxObj<CTableObj>(RECT(20, 20, 20 + 5 * count, 24));
+    table->m_nColumns = count;
+    table->m_nRows = 1;
+    table->InitGrid(0, 0, 0);
+    table->BuildCells();
+    for (int i = 0; i < count; ++i)
+        table->GetCellAt(i + 1, 1)->SetContent(std::move(calendars[size_t(i)]));
+    table->SetDocument(&doc);
+    doc.GetCurrentPage()->objects.AddTail(table.release());
+    WriteLayoutFile(doc, path);
+}
+
+struct CalendarRead {
+    bool opened = false;
+    qint64 charged = 0;
+    std::vector<LxMessage> messages;
+};
+
+CalendarRead OpenCalendars(CLxDoc& doc, const QString& path)
+{
+    CalendarRead read;
+    MessageRecorder messages;
+    EXPECT_TRUE(doc.InitNewDocument(FALSE));
+    const qint64 before = LxTextBudget::ChargedInAll();
+    read.opened = doc.OnOpenDocument(path) != FALSE;
+    read.charged = LxTextBudget::ChargedInAll() - before;
+    read.messages = messages.messages;
+    return read;
+}
+
+}  // namespace
+
+TEST_F(CalendarObjTest, ManyCalendarsInTinyTableCellsLayOutNoneOfTheirEmptySheets)
+{
+    // Each calendar takes its cell's size, too small for a month of 120 to have a cell of its
+    // own: none of the sheets can show, and none is laid out at any draw.
+    const QString path = m_dir.filePath(QStringLiteral("cells.lbx"));
+    SaveCalendars(path, 16, 120, true);
+    CLxDoc doc;
+    ASSERT_TRUE(OpenCalendars(doc, path).opened);
+    const qint64 before = CDateTimeDraw::SheetsLaidOut();
+    PaintLayoutImage(QSize(200, 100), 300, [&](LxDC& dc) { doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1)); });
+    EXPECT_EQ(CDateTimeDraw::SheetsLaidOut() - before, 0);
+
+    // On the page each calendar shows all of its sheets; a clip across one of them shows
+    // the few it crosses.
+    const QString page = m_dir.filePath(QStringLiteral("page.lbx"));
+    SaveCalendars(page, 4, 120, false);
+    ASSERT_TRUE(OpenCalendars(doc, page).opened);
+    const auto laidOut = [&doc](const RECT* clip) {
+        const qint64 start = CDateTimeDraw::SheetsLaidOut();
+        PaintLayoutImage(QSize(300, 300), 300, [&](LxDC& dc) {
+            if (clip)
+                dc.IntersectClipRect(*clip);
+            doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+        });
+        return CDateTimeDraw::SheetsLaidOut() - start;
+    };
+    EXPECT_EQ(laidOut(nullptr), 4 * 120);
+    // Sheets of 4 units: a band of 10 and the few units of rounding either side cross at most
+    // 7 of each calendar.
+    const RECT band(0, 300, 720, 310);
+    const qint64 inBand = laidOut(&band);
+    EXPECT_GE(inBand, 4 * 2);
+    EXPECT_LE(inBand, 4 * 7);
+}
+
+TEST_F(CalendarObjTest, ThePageCountsEverySheetAndStopsTakingThemPastItsBound)
+{
+    // Sheets of one unit's height draw no text at all, and still each counts its texts as
+    // calls: past the bound the page stops and no further sheet is laid out.
+    auto cal = Calendar(18305, 120, 1);
+    cal->m_rect = RECT(0, 0, 720, 120);
+    constexpr qint64 kBound = 100'000;
+    PageWorkBound bound(kBound);
+    const qint64 before = CDateTimeDraw::SheetsLaidOut();
+    bool stopped = false;
+    PaintLayoutImage(QSize(100, 100), 100, [&](LxDC& dc) {
+        for (int i = 0; i < 100 && !dc.Stopped(); ++i)
+            cal->Draw(&dc, 0);
+        stopped = dc.Stopped();
+    });
+    EXPECT_TRUE(stopped);
+    // A sheet of a 31-day month counts 40 texts of a call each.
+    EXPECT_LE(CDateTimeDraw::SheetsLaidOut() - before, kBound / (38 * 32) + 1);
+    EXPECT_GE(CDateTimeDraw::SheetsLaidOut() - before, kBound / (40 * 32) - 1);
+}
+
+TEST_F(CalendarObjTest, AReadChargesEachSheetAndRefusesCalendarsPastTheTextBudget)
+{
+    // In the worst container, table cells: the read charges every sheet the same, and a
+    // layout of more sheets than the budget admits is refused with the text's message before
+    // it is drawn.
+    // A file for each layout: the document keeps the one it read open.
+    const auto layout = [this](int count, int months, const char* suffix) {
+        const QString path = m_dir.filePath(QStringLiteral("%1x%2.%3").arg(count).arg(months).arg(QLatin1String(suffix)));
+        SaveCalendars(path, count, months, true);
+        return path;
+    };
+    CLxDoc doc;
+    const qint64 one = OpenCalendars(doc, layout(10, 1, "lbx")).charged;
+    const CalendarRead admitted = OpenCalendars(doc, layout(10, 120, "lbx"));
+    EXPECT_TRUE(admitted.opened);
+    EXPECT_EQ(admitted.charged - one, 10 * 119 * CCalendarObj::kSheetCost);
+
+    const int most = int(LxTextBudget::kMaxCost / (120 * CCalendarObj::kSheetCost));
+    const CalendarRead refused = OpenCalendars(doc, layout(most + 1, 120, "lbx"));
+    EXPECT_FALSE(refused.opened);
+    ASSERT_EQ(refused.messages.size(), 1u);
+    EXPECT_EQ(refused.messages[0].text, LxTextBudget::Message());
+
+    // The older format reads a calendar as a date/time object and turns it into a calendar:
+    // the same charge.
+    const qint64 olderOne = OpenCalendars(doc, layout(10, 1, "lbl")).charged;
+    EXPECT_EQ(OpenCalendars(doc, layout(10, 120, "lbl")).charged - olderOne, 10 * 119 * CCalendarObj::kSheetCost);
+    EXPECT_FALSE(OpenCalendars(doc, layout(most + 1, 120, "lbl")).opened);
 }
 
 TEST_F(CalendarObjTest, OlderArchiveRoundTripThroughTheStandIn)

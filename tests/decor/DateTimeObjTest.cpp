@@ -2,8 +2,11 @@
 
 #include "DecorTestSupport.h"
 #include "common/LayoutImage.h"
+#include "layout/EveryClassLayout.h"
+#include "layout/LayoutPage.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/files/LayoutPackage.h"
+#include "layout/files/LxTextBudget.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxIniFile.h"
@@ -12,6 +15,8 @@
 
 #include <QBuffer>
 #include <QtEndian>
+
+#include <utility>
 
 namespace {
 
@@ -335,6 +340,41 @@ TEST_F(DateTimeObjTest, EmbeddedInATextRunIsMeasuredDrawnAndExported)
     ASSERT_TRUE(text->WriteProfile(TRUE, file, QStringLiteral("Object1"), nullptr));
     EXPECT_EQ(LxIniFile::GetPrivateProfileString(QStringLiteral("Object1"), QStringLiteral("Text"), QString(), file),
               QStringLiteral("{{Date,%Y/%m/%d}}"));
+}
+
+TEST_F(DateTimeObjTest, AReadChargesTheRunEachDateDraws)
+{
+    // Dates on the page are laid out only when drawn, so their read charges the text budget
+    // the run each draws, its letters and a run's cost, in either format: the budget refuses
+    // a layout of more dates than it can draw.
+    const QString text = Of(StoredDate(RECT(0, 0, 2000, 400), 1)).GetDisplayText();
+    ASSERT_FALSE(text.isEmpty());
+    const qint64 perDate = LxTextBudget::kRunCost + text.size();
+    const auto read = [this](int count, const char* suffix) {
+        const QString path = m_dir.filePath(QStringLiteral("%1.%2").arg(count).arg(QLatin1String(suffix)));
+        {
+            CLxDoc doc;
+            EXPECT_TRUE(doc.InitNewDocument(FALSE));
+            for (int i = 0; i < count; ++i) {
+                LxObjPtr date = StoredDate(RECT(100, 100 + 10 * i, 2100, 500 + 10 * i), 1);
+                date->SetDocument(&doc);
+                doc.GetCurrentPage()->objects.AddTail(date.release());
+            }
+            WriteLayoutFile(doc, path);
+        }
+        CLxDoc doc;
+        EXPECT_TRUE(doc.InitNewDocument(FALSE));
+        const qint64 before = LxTextBudget::ChargedInAll();
+        const bool opened = doc.OnOpenDocument(path) != FALSE;
+        return std::pair{opened, LxTextBudget::ChargedInAll() - before};
+    };
+    for (const char* format : {"lbx", "lbl"}) {
+        SCOPED_TRACE(format);
+        const auto [tenOpened, ten] = read(10, format);
+        const auto [twentyOpened, twenty] = read(20, format);
+        EXPECT_TRUE(tenOpened && twentyOpened);
+        EXPECT_EQ(twenty - ten, 10 * perDate);
+    }
 }
 
 }  // namespace
