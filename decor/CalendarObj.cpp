@@ -223,7 +223,8 @@ int CCalendarObj::MonthIndexOfCell(int columns, int rows, int i, int j) const
 void CCalendarObj::ChargeSheets() const
 {
     // A refused charge marks the operation's scope, which refuses the read as it ends.
-    LxTextBudget::Charge(kSheetCost * std::clamp(engine.calendarPeriod, 1, 120));
+    const qint64 each = CDateTimeDraw::EffectDrawsOutlines(fontInfo.effect) ? kEffectSheetCost : kSheetCost;
+    LxTextBudget::Charge(each * std::clamp(engine.calendarPeriod, 1, 120));
 }
 
 bool CCalendarObj::SelectsDrawingAttributes() const

@@ -17,9 +17,14 @@ public:
     // in its units: a sheet lays out some 40 short texts at every drawing, however small. A
     // layout then holds 2,048 sheets besides its other text (170 one-year calendars, 17 of ten
     // years). One core of the release build, processor time: 2,000 one-month calendars of 48
-    // points print to PDF in 1.3 s, 100 one-year calendars in 0.7 s; 20,000 calendars, which
-    // printed in 2.7-6.5 s, are refused as they are read, in 1.5-2 s.
+    // points print to PDF in 0.8-1.3 s, 100 one-year calendars in 0.5-0.7 s; 20,000 calendars,
+    // which printed in 2.7-6.5 s, are refused as they are read, in 1-2 s.
     static constexpr qint64 kSheetCost = 512;
+    // A sheet drawn with a font effect draws each of its 60-80 characters as outlines
+    // (CDateTimeDraw::kEffectCharacterCost): 26 ms a sheet of 48 points, so a layout holds 31
+    // of them besides a line of text, which print in 1.1-1.3 s; 60 were stopped by the page's
+    // drawing after 1.6 s.
+    static constexpr qint64 kEffectSheetCost = qint64(1) << 15;
 
     // A calendar format and the id a calendar-mode date/time object stores it under; a
     // lookup takes the first row that matches.
@@ -54,7 +59,7 @@ public:
     RECT GetCell(const RECT& area, int columns, int rows, int i, int j) const;
     int MonthIndexOfCell(int columns, int rows, int i, int j) const;
     // The read of a layout knows what the calendar will draw: its sheets charge the text
-    // budget of the operation (kSheetCost each).
+    // budget of the operation (kSheetCost each, kEffectSheetCost with a font effect).
     void ChargeSheets() const;
 
     CDateTimeDraw engine;

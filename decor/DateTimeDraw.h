@@ -32,6 +32,15 @@ public:
                          kYears = 18857;
     // Draw flag: the frame is given in the text's own orientation (inside a text run).
     static constexpr DWORD kFrameInTextOrientation = 0x8000;
+    // What a character drawn with an effect charges the text budget where its object is read,
+    // besides what its run charges: such a character is drawn as outlines, filled, stroked or
+    // offset, each written to a PDF as a path of its own. One core of the release build: 201
+    // dates of 10 letters with an outline in frames of 48 points, as many as a layout holds,
+    // print in 1.1-1.3 s (5 ms each; 1,000 were stopped by the page's drawing), a sheet of an
+    // outlined calendar in 26 ms, where plain ones take 0.3-0.5 ms.
+    static constexpr qint64 kEffectCharacterCost = 512;
+    // The font effects whose characters are drawn as outlines.
+    static bool EffectDrawsOutlines(int effect);
 
     CDateTimeDraw();
     virtual ~CDateTimeDraw();

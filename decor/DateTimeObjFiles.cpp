@@ -261,8 +261,11 @@ void CDateTimeObj::ChargeDrawnText() const
 {
     // A calendar-mode object charges nothing: the calendar it becomes charges its sheets.
     // A refused charge marks the operation's scope, which refuses the read as it ends.
-    if (engine.mode != kModeCalendar)
-        LxTextBudget::ChargeRun(GetDisplayText().size());
+    if (engine.mode == kModeCalendar)
+        return;
+    const qint64 letters = GetDisplayText().size();
+    if (LxTextBudget::ChargeRun(letters) && CDateTimeDraw::EffectDrawsOutlines(fontInfo.effect))
+        LxTextBudget::Charge(letters * CDateTimeDraw::kEffectCharacterCost);
 }
 
 // ---- INI export ----------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/LxLocale.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
+#include "text/LxFontInfo.h"
 
 #include <vector>
 
@@ -127,7 +128,7 @@ namespace {
 
 // A layout of `count` calendars of `months` sheets, each in a cell of one table of tiny cells
 // (5 x 4 units), or on the page at 48 points each.
-void SaveCalendars(const QString& path, int count, int months, bool inCells)
+void SaveCalendars(const QString& path, int count, int months, bool inCells, int effect = LxFontEffect::NoEffect)
 {
     CLxDoc doc;
     ASSERT_TRUE(doc.InitNewDocument(FALSE));
@@ -138,6 +139,7 @@ void SaveCalendars(const QString& path, int count, int months, bool inCells)
         c->engine.year = 2026, c->engine.month = 12;
         c->engine.calendarPeriod = months;
         c->engine.calendarRow = 1;
+        c->fontInfo.effect = effect;
         calendars.push_back(std::move(c));
     }
     if (!inCells) {
@@ -242,9 +244,10 @@ TEST_F(CalendarObjTest, AReadChargesEachSheetAndRefusesCalendarsPastTheTextBudge
     // layout of more sheets than the budget admits is refused with the text's message before
     // it is drawn.
     // A file for each layout: the document keeps the one it read open.
-    const auto layout = [this](int count, int months, const char* suffix) {
-        const QString path = m_dir.filePath(QStringLiteral("%1x%2.%3").arg(count).arg(months).arg(QLatin1String(suffix)));
-        SaveCalendars(path, count, months, true);
+    const auto layout = [this](int count, int months, const char* suffix, int effect = LxFontEffect::NoEffect) {
+        const QString path = m_dir.filePath(
+            QStringLiteral("%1x%2-%3.%4").arg(count).arg(months).arg(effect).arg(QLatin1String(suffix)));
+        SaveCalendars(path, count, months, true, effect);
         return path;
     };
     CLxDoc doc;
@@ -264,6 +267,17 @@ TEST_F(CalendarObjTest, AReadChargesEachSheetAndRefusesCalendarsPastTheTextBudge
     const qint64 olderOne = OpenCalendars(doc, layout(10, 1, "lbl")).charged;
     EXPECT_EQ(OpenCalendars(doc, layout(10, 120, "lbl")).charged - olderOne, 10 * 119 * CCalendarObj::kSheetCost);
     EXPECT_FALSE(OpenCalendars(doc, layout(most + 1, 120, "lbl")).opened);
+
+    // Sheets drawn with an outline or a shadow cost more each; a frame drawn round the texts
+    // does not.
+    for (const int effect : {LxFontEffect::Outline, LxFontEffect::ShadowLight, LxFontEffect::FrameOut}) {
+        SCOPED_TRACE(effect);
+        const qint64 each = effect == LxFontEffect::FrameOut ? CCalendarObj::kSheetCost : CCalendarObj::kEffectSheetCost;
+        const qint64 oneEach = OpenCalendars(doc, layout(2, 1, "lbx", effect)).charged;
+        EXPECT_EQ(OpenCalendars(doc, layout(2, 3, "lbx", effect)).charged - oneEach, 2 * 2 * each);
+    }
+    const int mostWithEffect = int(LxTextBudget::kMaxCost / CCalendarObj::kEffectSheetCost);
+    EXPECT_FALSE(OpenCalendars(doc, layout(mostWithEffect + 1, 1, "lbx", LxFontEffect::Outline)).opened);
 }
 
 TEST_F(CalendarObjTest, OlderArchiveRoundTripThroughTheStandIn)

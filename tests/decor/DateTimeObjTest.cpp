@@ -10,6 +10,7 @@
 #include "platform/ArchiveException.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxIniFile.h"
+#include "text/LxFontInfo.h"
 #include "text/LxString.h"
 #include "text/TextObj.h"
 
@@ -350,13 +351,14 @@ TEST_F(DateTimeObjTest, AReadChargesTheRunEachDateDraws)
     const QString text = Of(StoredDate(RECT(0, 0, 2000, 400), 1)).GetDisplayText();
     ASSERT_FALSE(text.isEmpty());
     const qint64 perDate = LxTextBudget::kRunCost + text.size();
-    const auto read = [this](int count, const char* suffix) {
-        const QString path = m_dir.filePath(QStringLiteral("%1.%2").arg(count).arg(QLatin1String(suffix)));
+    const auto read = [this](int count, const char* suffix, int effect = LxFontEffect::NoEffect) {
+        const QString path = m_dir.filePath(QStringLiteral("%1-%2.%3").arg(count).arg(effect).arg(QLatin1String(suffix)));
         {
             CLxDoc doc;
             EXPECT_TRUE(doc.InitNewDocument(FALSE));
             for (int i = 0; i < count; ++i) {
                 LxObjPtr date = StoredDate(RECT(100, 100 + 10 * i, 2100, 500 + 10 * i), 1);
+                Of(date).fontInfo.effect = effect;
                 date->SetDocument(&doc);
                 doc.GetCurrentPage()->objects.AddTail(date.release());
             }
@@ -375,6 +377,9 @@ TEST_F(DateTimeObjTest, AReadChargesTheRunEachDateDraws)
         EXPECT_TRUE(tenOpened && twentyOpened);
         EXPECT_EQ(twenty - ten, 10 * perDate);
     }
+    // Drawn as outlines, each letter costs more.
+    EXPECT_EQ(read(20, "lbx", LxFontEffect::Outline).second - read(10, "lbx", LxFontEffect::Outline).second,
+              10 * (perDate + text.size() * CDateTimeDraw::kEffectCharacterCost));
 }
 
 }  // namespace
