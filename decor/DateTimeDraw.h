@@ -119,8 +119,11 @@ private:
     QDateTime TimeToShow() const;
     void DrawTextInFrame(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const RECT& frame, QString text) const;
     void DrawFrameOut(LxDC* pDC, CLxString& run, DWORD drawFlags, const RECT& frame) const;
-    void DrawTextElement(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const QString& text, int charWidth, int size,
+    // One text of a month sheet, in the clip of its cell: false when its size draws nothing.
+    bool DrawTextElement(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const QString& text, int charWidth, int size,
                          POINT origin, const RECT& cell, CCalendarRuns* runs) const;
+    // The frame-out effect's frame of a month sheet's cell.
+    static void DrawCellFrame(LxDC* pDC, DWORD drawFlags, const RECT& turnedCell, COLORREF textColor);
 };
 
 // A date-time value is a wall-clock moment without a time zone (Qt::UTC stands for "none");

@@ -1,5 +1,6 @@
 #include "decor/CalendarObj.h"
 
+#include "common/CountingPageDevice.h"
 #include "common/LayoutImage.h"
 #include "common/MessageRecorder.h"
 #include "common/PageWorkBound.h"
@@ -278,6 +279,35 @@ TEST_F(CalendarObjTest, AReadChargesEachSheetAndRefusesCalendarsPastTheTextBudge
     }
     const int mostWithEffect = int(LxTextBudget::kMaxCost / CCalendarObj::kEffectSheetCost);
     EXPECT_FALSE(OpenCalendars(doc, layout(mostWithEffect + 1, 1, "lbx", LxFontEffect::Outline)).opened);
+}
+
+TEST_F(CalendarObjTest, AFramedSheetDrawsItsCellFrameOnce)
+{
+    // The frame-out effect frames the cell of each sheet: one frame (a band for each edge on a
+    // PDF page), not one for each of its 40 texts.
+    const auto framesOf = [](int months) {
+        auto cal = Calendar(18305, months, 1);
+        cal->m_rect = RECT(0, 0, 1440, 720 * months);
+        const PaintCounts plain = PrintCounted(*cal, QSizeF(144, 72 * months), 300);
+        cal->fontInfo.effect = LxFontEffect::FrameOut;
+        const PaintCounts framed = PrintCounted(*cal, QSizeF(144, 72 * months), 300);
+        EXPECT_EQ(framed.texts, plain.texts);
+        return framed.inkCalls - plain.inkCalls;
+    };
+    const int64_t one = framesOf(1);
+    EXPECT_GE(one, 1);
+    EXPECT_LE(one, 4);
+    EXPECT_EQ(framesOf(3), 3 * one);
+
+    // And the frame shows along the cell's edges.
+    auto cal = Calendar(18305, 1, 1);
+    cal->m_rect = RECT(0, 0, 1440, 720);
+    cal->fontInfo.effect = LxFontEffect::FrameOut;
+    const QImage image = PaintLayoutImage(QSize(220, 120), 100, [&](LxDC& dc) { cal->Draw(&dc, 0); });
+    int dark = 0;
+    for (int y = 20; y < 80; ++y)
+        dark += qGray(image.pixel(0, y)) < 160;
+    EXPECT_GT(dark, 50);
 }
 
 TEST_F(CalendarObjTest, OlderArchiveRoundTripThroughTheStandIn)
