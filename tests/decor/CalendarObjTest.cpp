@@ -2,7 +2,6 @@
 
 #include "common/CountingPageDevice.h"
 #include "common/LayoutImage.h"
-#include "common/MessageRecorder.h"
 #include "common/PageWorkBound.h"
 #include "decor/CalendarPanel.h"
 #include "decor/CalendarRuns.h"
@@ -11,6 +10,7 @@
 #include "layout/LayoutPage.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/files/LxTextBudget.h"
+#include "layout/files/TextBudgetRead.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxLocale.h"
 #include "table/TableCell.h"
@@ -163,24 +163,6 @@ void SaveCalendars(const QString& path, int count, int months, bool inCells, int
     WriteLayoutFile(doc, path);
 }
 
-struct CalendarRead {
-    bool opened = false;
-    qint64 charged = 0;
-    std::vector<LxMessage> messages;
-};
-
-CalendarRead OpenCalendars(CLxDoc& doc, const QString& path)
-{
-    CalendarRead read;
-    MessageRecorder messages;
-    EXPECT_TRUE(doc.InitNewDocument(FALSE));
-    const qint64 before = LxTextBudget::ChargedInAll();
-    read.opened = doc.OnOpenDocument(path) != FALSE;
-    read.charged = LxTextBudget::ChargedInAll() - before;
-    read.messages = messages.messages;
-    return read;
-}
-
 }  // namespace
 
 TEST_F(CalendarObjTest, ManyCalendarsInTinyTableCellsLayOutNoneOfTheirEmptySheets)
@@ -190,7 +172,7 @@ TEST_F(CalendarObjTest, ManyCalendarsInTinyTableCellsLayOutNoneOfTheirEmptySheet
     const QString path = m_dir.filePath(QStringLiteral("cells.lbx"));
     SaveCalendars(path, 16, 120, true);
     CLxDoc doc;
-    ASSERT_TRUE(OpenCalendars(doc, path).opened);
+    ASSERT_TRUE(ReadChargingText(doc, path).opened);
     const qint64 before = CDateTimeDraw::SheetsLaidOut();
     PaintLayoutImage(QSize(200, 100), 300, [&](LxDC& dc) { doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1)); });
     EXPECT_EQ(CDateTimeDraw::SheetsLaidOut() - before, 0);
@@ -199,7 +181,7 @@ TEST_F(CalendarObjTest, ManyCalendarsInTinyTableCellsLayOutNoneOfTheirEmptySheet
     // the few it crosses.
     const QString page = m_dir.filePath(QStringLiteral("page.lbx"));
     SaveCalendars(page, 4, 120, false);
-    ASSERT_TRUE(OpenCalendars(doc, page).opened);
+    ASSERT_TRUE(ReadChargingText(doc, page).opened);
     const auto laidOut = [&doc](const RECT* clip) {
         const qint64 start = CDateTimeDraw::SheetsLaidOut();
         PaintLayoutImage(QSize(300, 300), 300, [&](LxDC& dc) {
@@ -246,39 +228,40 @@ TEST_F(CalendarObjTest, AReadChargesEachSheetAndRefusesCalendarsPastTheTextBudge
     // it is drawn.
     // A file for each layout: the document keeps the one it read open.
     const auto layout = [this](int count, int months, const char* suffix, int effect = LxFontEffect::NoEffect) {
-        const QString path = m_dir.filePath(
-            QStringLiteral("%1x%2-%3.%4").arg(count).arg(months).arg(effect).arg(QLatin1String(suffix)));
+        QString path =
+            m_dir.filePath(QStringLiteral("%1x%2-%3.%4").arg(count).arg(months).arg(effect).arg(QLatin1String(suffix)));
         SaveCalendars(path, count, months, true, effect);
         return path;
     };
     CLxDoc doc;
-    const qint64 one = OpenCalendars(doc, layout(10, 1, "lbx")).charged;
-    const CalendarRead admitted = OpenCalendars(doc, layout(10, 120, "lbx"));
+    const qint64 one = ReadChargingText(doc, layout(10, 1, "lbx")).charged;
+    const TextBudgetRead admitted = ReadChargingText(doc, layout(10, 120, "lbx"));
     EXPECT_TRUE(admitted.opened);
     EXPECT_EQ(admitted.charged - one, 10 * 119 * CCalendarObj::kSheetCost);
 
     const int most = int(LxTextBudget::kMaxCost / (120 * CCalendarObj::kSheetCost));
-    const CalendarRead refused = OpenCalendars(doc, layout(most + 1, 120, "lbx"));
+    const TextBudgetRead refused = ReadChargingText(doc, layout(most + 1, 120, "lbx"));
     EXPECT_FALSE(refused.opened);
     ASSERT_EQ(refused.messages.size(), 1u);
     EXPECT_EQ(refused.messages[0].text, LxTextBudget::Message());
 
     // The older format reads a calendar as a date/time object and turns it into a calendar:
     // the same charge.
-    const qint64 olderOne = OpenCalendars(doc, layout(10, 1, "lbl")).charged;
-    EXPECT_EQ(OpenCalendars(doc, layout(10, 120, "lbl")).charged - olderOne, 10 * 119 * CCalendarObj::kSheetCost);
-    EXPECT_FALSE(OpenCalendars(doc, layout(most + 1, 120, "lbl")).opened);
+    const qint64 olderOne = ReadChargingText(doc, layout(10, 1, "lbl")).charged;
+    EXPECT_EQ(ReadChargingText(doc, layout(10, 120, "lbl")).charged - olderOne, 10 * 119 * CCalendarObj::kSheetCost);
+    EXPECT_FALSE(ReadChargingText(doc, layout(most + 1, 120, "lbl")).opened);
 
     // Sheets drawn with an outline or a shadow cost more each; a frame drawn round the texts
     // does not.
     for (const int effect : {LxFontEffect::Outline, LxFontEffect::ShadowLight, LxFontEffect::FrameOut}) {
         SCOPED_TRACE(effect);
-        const qint64 each = effect == LxFontEffect::FrameOut ? CCalendarObj::kSheetCost : CCalendarObj::kEffectSheetCost;
-        const qint64 oneEach = OpenCalendars(doc, layout(2, 1, "lbx", effect)).charged;
-        EXPECT_EQ(OpenCalendars(doc, layout(2, 3, "lbx", effect)).charged - oneEach, 2 * 2 * each);
+        const qint64 each =
+            effect == LxFontEffect::FrameOut ? CCalendarObj::kSheetCost : CCalendarObj::kEffectSheetCost;
+        const qint64 oneEach = ReadChargingText(doc, layout(2, 1, "lbx", effect)).charged;
+        EXPECT_EQ(ReadChargingText(doc, layout(2, 3, "lbx", effect)).charged - oneEach, 2 * 2 * each);
     }
     const int mostWithEffect = int(LxTextBudget::kMaxCost / CCalendarObj::kEffectSheetCost);
-    EXPECT_FALSE(OpenCalendars(doc, layout(mostWithEffect + 1, 1, "lbx", LxFontEffect::Outline)).opened);
+    EXPECT_FALSE(ReadChargingText(doc, layout(mostWithEffect + 1, 1, "lbx", LxFontEffect::Outline)).opened);
 }
 
 TEST_F(CalendarObjTest, AFramedSheetDrawsItsCellFrameOnce)

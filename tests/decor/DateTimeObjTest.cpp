@@ -7,6 +7,7 @@
 #include "layout/ObjectTestSupport.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LxTextBudget.h"
+#include "layout/files/TextBudgetRead.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxIniFile.h"
@@ -16,8 +17,6 @@
 
 #include <QBuffer>
 #include <QtEndian>
-
-#include <utility>
 
 namespace {
 
@@ -352,7 +351,8 @@ TEST_F(DateTimeObjTest, AReadChargesTheRunEachDateDraws)
     ASSERT_FALSE(text.isEmpty());
     const qint64 perDate = LxTextBudget::kRunCost + text.size();
     const auto read = [this](int count, const char* suffix, int effect = LxFontEffect::NoEffect) {
-        const QString path = m_dir.filePath(QStringLiteral("%1-%2.%3").arg(count).arg(effect).arg(QLatin1String(suffix)));
+        const QString path =
+            m_dir.filePath(QStringLiteral("%1-%2.%3").arg(count).arg(effect).arg(QLatin1String(suffix)));
         {
             CLxDoc doc;
             EXPECT_TRUE(doc.InitNewDocument(FALSE));
@@ -365,20 +365,16 @@ TEST_F(DateTimeObjTest, AReadChargesTheRunEachDateDraws)
             WriteLayoutFile(doc, path);
         }
         CLxDoc doc;
-        EXPECT_TRUE(doc.InitNewDocument(FALSE));
-        const qint64 before = LxTextBudget::ChargedInAll();
-        const bool opened = doc.OnOpenDocument(path) != FALSE;
-        return std::pair{opened, LxTextBudget::ChargedInAll() - before};
+        return ReadChargingText(doc, path);
     };
     for (const char* format : {"lbx", "lbl"}) {
         SCOPED_TRACE(format);
-        const auto [tenOpened, ten] = read(10, format);
-        const auto [twentyOpened, twenty] = read(20, format);
-        EXPECT_TRUE(tenOpened && twentyOpened);
-        EXPECT_EQ(twenty - ten, 10 * perDate);
+        const TextBudgetRead ten = read(10, format), twenty = read(20, format);
+        EXPECT_TRUE(ten.opened && twenty.opened);
+        EXPECT_EQ(twenty.charged - ten.charged, 10 * perDate);
     }
     // Drawn as outlines, each letter costs more.
-    EXPECT_EQ(read(20, "lbx", LxFontEffect::Outline).second - read(10, "lbx", LxFontEffect::Outline).second,
+    EXPECT_EQ(read(20, "lbx", LxFontEffect::Outline).charged - read(10, "lbx", LxFontEffect::Outline).charged,
               10 * (perDate + text.size() * CDateTimeDraw::kEffectCharacterCost));
 }
 
