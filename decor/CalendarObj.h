@@ -20,11 +20,12 @@ public:
     // points print to PDF in 0.8-1.3 s, 100 one-year calendars in 0.5-0.7 s; 20,000 calendars,
     // which printed in 2.7-6.5 s, are refused as they are read, in 1-2 s.
     static constexpr qint64 kSheetCost = 512;
-    // A sheet drawn with a font effect draws each of its 60-80 characters as outlines
-    // (CDateTimeDraw::kEffectCharacterCost): 26 ms a sheet of 48 points, so a layout holds 31
-    // of them besides a line of text, which print in 1.1-1.3 s; 60 were stopped by the page's
-    // drawing after 1.6 s.
-    static constexpr qint64 kEffectSheetCost = qint64(1) << 15;
+    // A sheet drawn with a font effect draws each of its 60-80 characters as outlines, whose
+    // cost follows the size of the sheet's characters: a sheet of 48 points took 26 ms to
+    // print, one of a one-year calendar on an A4 label (60 x 28 points) 5 ms. So a layout holds
+    // 500 such sheets: 24 outlined one-year calendars on an A4 sheet print in 0.6 s, and
+    // 60 sheets of 48 points are stopped by the page's drawing after 1.6 s.
+    static constexpr qint64 kEffectSheetCost = 4 * kSheetCost;
 
     // A calendar format and the id a calendar-mode date/time object stores it under; a
     // lookup takes the first row that matches.

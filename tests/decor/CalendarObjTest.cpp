@@ -260,8 +260,8 @@ TEST_F(CalendarObjTest, AReadChargesEachSheetAndRefusesCalendarsPastTheTextBudge
         const qint64 oneEach = ReadChargingText(doc, layout(2, 1, "lbx", effect)).charged;
         EXPECT_EQ(ReadChargingText(doc, layout(2, 3, "lbx", effect)).charged - oneEach, 2 * 2 * each);
     }
-    const int mostWithEffect = int(LxTextBudget::kMaxCost / CCalendarObj::kEffectSheetCost);
-    EXPECT_FALSE(ReadChargingText(doc, layout(mostWithEffect + 1, 1, "lbx", LxFontEffect::Outline)).opened);
+    const int mostWithEffect = int(LxTextBudget::kMaxCost / (120 * CCalendarObj::kEffectSheetCost));
+    EXPECT_FALSE(ReadChargingText(doc, layout(mostWithEffect + 1, 120, "lbx", LxFontEffect::Outline)).opened);
 }
 
 TEST_F(CalendarObjTest, AFramedSheetDrawsItsCellFrameOnce)
