@@ -8,6 +8,7 @@
 #include "layout/drawing/PatternFill.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxTextBudget.h"
 #include "platform/Archive.h"
 #include "platform/LxDC.h"
 #include "platform/LxFormatVersion.h"
@@ -18,6 +19,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 IMPLEMENT_SERIAL(CCalendarObj, CFontObj, VERSIONABLE_SCHEMA | 2)
 
@@ -33,6 +35,25 @@ RECT CalendarArea(const CLxObj& obj)
     const int m = obj.m_pen.lopnStyle == PS_NULL ? 0 : int(obj.m_pen.lopnWidth.x) + 10;
     r.left += m, r.top += m, r.right -= m, r.bottom -= m;
     return r;
+}
+
+// Where a month sheet drawn into `cell` may leave ink: its texts are clipped to the cell turned
+// back and forth with the object, which is the cell itself at a quarter angle (nothing when
+// the cell is empty) and otherwise lies within the circle through the cell's corners. A few
+// units more cover the rounding of the turns and the frame an effect draws on the clip's edge.
+RECT SheetReach(const RECT& cell, int angle)
+{
+    RECT reach = cell.Normalized();
+    if (angle % 90 == 0 && reach.IsRectEmpty())
+        return RECT();
+    if (angle % 90 != 0) {
+        const qint64 w = reach.Width(), h = reach.Height();
+        const LONG r = LONG(std::ceil(std::sqrt(double(w * w + h * h)) / 2));
+        const LONG cx = LONG((qint64(reach.left) + reach.right) / 2), cy = LONG((qint64(reach.top) + reach.bottom) / 2);
+        reach = RECT(cx - r, cy - r, cx + r, cy + r);
+    }
+    reach.InflateRect(4, 4);
+    return reach;
 }
 
 }  // namespace
@@ -131,6 +152,7 @@ void CCalendarObj::CopyFromDateTime(const CDateTimeObj& source)
             break;
         }
     }
+    ChargeSheets();
 }
 
 int CCalendarObj::Query(int code, intptr_t param, void* out)
@@ -198,6 +220,13 @@ int CCalendarObj::MonthIndexOfCell(int columns, int rows, int i, int j) const
     return engine.calendarAlign ? i * columns + j : j * rows + i;
 }
 
+void CCalendarObj::ChargeSheets() const
+{
+    // A refused charge marks the operation's scope, which refuses the read as it ends.
+    const qint64 each = CDateTimeDraw::EffectDrawsOutlines(fontInfo.effect) ? kEffectSheetCost : kSheetCost;
+    LxTextBudget::Charge(each * std::clamp(engine.calendarPeriod, 1, 120));
+}
+
 bool CCalendarObj::SelectsDrawingAttributes() const
 {
     return true;
@@ -225,14 +254,24 @@ bool CCalendarObj::DrawContent(LxDC* pDC, DWORD flags)
     int columns = 1, rows = 1;
     GetGrid(columns, rows);
     const int period = std::clamp(engine.calendarPeriod, 1, 120);
+    // A sheet that cannot show is not laid out: many months in a small calendar have cells too
+    // small to hold anything, and a clip (a print band, a part of the window) shows a few of
+    // a large calendar's sheets.
+    LxRect clip;
+    if (pDC->GetClipBox(clip) == NULLREGION)
+        return true;
+    clip.InflateRect(2, 2);
     for (int i = 0; i < rows && !pDC->Stopped(); ++i) {
         for (int j = 0; j < columns; ++j) {
             const int index = MonthIndexOfCell(columns, rows, i, j);
             if (index >= period)
                 continue;
+            const RECT cell = GetCell(area, columns, rows, i, j);
+            LxRect shown;
+            if (!shown.IntersectRect(SheetReach(cell, m_nAngle), clip))
+                continue;
             try {
-                draw.DrawMonth(pDC, font, flags, index, GetCell(area, columns, rows, i, j),
-                               &CCalendarRuns::ForThread());
+                draw.DrawMonth(pDC, font, flags, index, cell, &CCalendarRuns::ForThread());
             } catch (const COleException&) {
                 // A month the engine cannot show (before 1900) leaves its cell empty; the
                 // others still draw.
@@ -266,6 +305,7 @@ void CCalendarObj::Serialize(CArchive& ar)
     read.calendarRow = CDateTimeObj::ReadArchiveField(ar);
     read.calendarAlign = CDateTimeObj::ReadArchiveField(ar);
     e = read;
+    ChargeSheets();
 }
 
 void CCalendarObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading)
@@ -308,4 +348,5 @@ void CCalendarObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, B
     e.holiColor = GetColorAttribute(QStringLiteral("holiColor"), marks, 0xFF);
     GetIntArrayAttribute(QStringLiteral("weekHolyday"), marks, e.weekHolyday, 7, 0);
     GetIntArrayAttribute(QStringLiteral("monthHolyday"), marks, e.monthHolyday, 31, 0);
+    ChargeSheets();
 }

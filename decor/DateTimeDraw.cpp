@@ -18,6 +18,11 @@ RECT Normalized(const RECT& r) { return r.Normalized(); }
 
 }  // namespace
 
+bool CDateTimeDraw::EffectDrawsOutlines(int effect)
+{
+    return effect != LxFontEffect::NoEffect && effect != LxFontEffect::FrameOut;
+}
+
 POINT CDateTimeDraw::RotatePoint(const RECT& about, POINT point) const
 {
     const double cx = (about.left + about.right) / 2.0, cy = (about.top + about.bottom) / 2.0;

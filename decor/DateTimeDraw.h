@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -31,6 +32,15 @@ public:
                          kYears = 18857;
     // Draw flag: the frame is given in the text's own orientation (inside a text run).
     static constexpr DWORD kFrameInTextOrientation = 0x8000;
+    // What a character drawn with an effect charges the text budget where its object is read,
+    // besides what its run charges: such a character is drawn as outlines, filled, stroked or
+    // offset, each written to a PDF as a path of its own. One core of the release build: 201
+    // dates of 10 letters with an outline in frames of 48 points, as many as a layout holds,
+    // print in 1.1-1.3 s (5 ms each; 1,000 were stopped by the page's drawing), a sheet of an
+    // outlined calendar in 26 ms, where plain ones take 0.3-0.5 ms.
+    static constexpr qint64 kEffectCharacterCost = 512;
+    // The font effects whose characters are drawn as outlines.
+    static bool EffectDrawsOutlines(int effect);
 
     CDateTimeDraw();
     virtual ~CDateTimeDraw();
@@ -50,6 +60,8 @@ public:
     // before 1900.
     void DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int monthIndex, const RECT& cell,
                    CCalendarRuns* runs = nullptr) const;
+    // Month sheets laid out by any thread since the process started.
+    static qint64 SheetsLaidOut();
 
     // A point turned about the centre of `about` by the record's angle.
     POINT RotatePoint(const RECT& about, POINT point) const;
@@ -107,8 +119,11 @@ private:
     QDateTime TimeToShow() const;
     void DrawTextInFrame(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const RECT& frame, QString text) const;
     void DrawFrameOut(LxDC* pDC, CLxString& run, DWORD drawFlags, const RECT& frame) const;
-    void DrawTextElement(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const QString& text, int charWidth, int size,
+    // One text of a month sheet, in the clip of its cell: false when its size draws nothing.
+    bool DrawTextElement(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const QString& text, int charWidth, int size,
                          POINT origin, const RECT& cell, CCalendarRuns* runs) const;
+    // The frame-out effect's frame of a month sheet's cell.
+    static void DrawCellFrame(LxDC* pDC, DWORD drawFlags, const RECT& turnedCell, COLORREF textColor);
 };
 
 // A date-time value is a wall-clock moment without a time zone (Qt::UTC stands for "none");

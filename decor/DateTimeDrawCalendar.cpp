@@ -15,6 +15,8 @@
 #include <QDate>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -23,6 +25,20 @@ namespace {
 
 constexpr int32_t kEFail = int32_t(0x80004005u);
 constexpr int kLongWeekdayNames = 18791, kShortWeekdayNames = 18798;
+
+std::atomic<qint64> s_sheetsLaidOut{0};
+
+// The day numbers of every sheet, made once.
+const QString& DayNumber(int day)
+{
+    static const std::array<QString, 32> numbers = [] {
+        std::array<QString, 32> made;
+        for (int d = 0; d < 32; ++d)
+            made[size_t(d)] = QString::number(d);
+        return made;
+    }();
+    return numbers[size_t(std::clamp(day, 0, 31))];
+}
 
 // Sunday 0 to Saturday 6.
 int WeekdayOf(const QDate& date) { return date.dayOfWeek() % 7; }
@@ -48,6 +64,11 @@ CDateTimeDraw::MonthSheet CDateTimeDraw::GetMonthSheet(int monthIndex) const
     return sheet;
 }
 
+qint64 CDateTimeDraw::SheetsLaidOut()
+{
+    return s_sheetsLaidOut.load(std::memory_order_relaxed);
+}
+
 QString CDateTimeDraw::WeekdayLabel(int format, int weekday)
 {
     if (format >= 18301 && format <= 18303) {
@@ -61,9 +82,13 @@ void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int
                               CCalendarRuns* runs) const
 {
     const MonthSheet sheet = GetMonthSheet(monthIndex);
-    if (!pDC || pDC->Stopped())
-        return;
     const bool format2 = format == 18302 || format == 18305;
+    // Each text of the sheet is set up (clip, font, place) however little of it shows: the
+    // page counts it as a drawing call, and a page that stopped takes no more sheets.
+    const int texts = 2 + (format2 ? 7 : sheet.days) + sheet.days;
+    if (!pDC || !pDC->CountDeviceItems(texts))
+        return;
+    s_sheetsLaidOut.fetch_add(1, std::memory_order_relaxed);
     const RECT upright = RotateRect(cell, TRUE);
     const int L = upright.left, T = upright.top, B = upright.bottom;
     const int W = upright.Width(), H = upright.Height();
@@ -71,18 +96,25 @@ void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int
     const int N = sheet.days, r = sheet.rows, s = sheet.firstColumn;
     const int weekdayOfFirst = WeekdayOf(QDate(sheet.year, sheet.month, 1));
 
+    // Every text of the sheet is clipped to the cell turned with the object: the clip is set
+    // once for them all.
+    const RECT turnedCell = RotateRect(upright, FALSE);
+    const int saved = pDC->SaveDC();
+    pDC->IntersectClipRect(turnedCell);
+    std::optional<COLORREF> lastDrawn;
     auto draw = [&](const QString& text, int charWidth, int size, int x, int y, COLORREF color) {
         // A page that stopped drawing takes nothing more: the rest of the sheet is not made.
         if (pDC->Stopped())
             return;
         font.textColor = color;
-        DrawTextElement(pDC, font, drawFlags, text, charWidth, size, POINT(x, y), upright, runs);
+        if (DrawTextElement(pDC, font, drawFlags, text, charWidth, size, POINT(x, y), upright, runs))
+            lastDrawn = color;
     };
 
     // The month number.
     {
         const double c[4] = {format2 ? 0.076 : 0.01, format2 ? 0.65 : 0.6, format2 ? 0.14 : 0.02, format2 ? 0.57 : 0.52};
-        draw(QString::number(sheet.month), int(W * c[0]), int(H * c[1]), L + int(W * c[2]), T + int(H * c[3]), ownColor);
+        draw(DayNumber(sheet.month), int(W * c[0]), int(H * c[1]), L + int(W * c[2]), T + int(H * c[3]), ownColor);
     }
 
     // The weekday names, each loaded once for the sheet.
@@ -114,7 +146,7 @@ void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int
         const int rowHeight = H / (r + 1);
         int column = s, row = 2;
         for (int d = 1; d <= N; ++d) {
-            draw(QString::number(d), int(W * 0.0285), int(0.9 * rowHeight), L + int(W * 0.1 * column + W * 0.333),
+            draw(DayNumber(d), int(W * 0.0285), int(0.9 * rowHeight), L + int(W * 0.1 * column + W * 0.333),
                  T + int(0.95 * row * rowHeight), dayColor(d));
             if (++column % 7 == 0) {
                 ++row;
@@ -124,7 +156,7 @@ void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int
     } else {
         const int dayWidth = W / N;
         for (int j = 0; j < N; ++j)
-            draw(QString::number(j + 1), int(dayWidth / 3.5), int(H * 0.35), L + int(dayWidth * 0.96 * j + W * 0.05),
+            draw(DayNumber(j + 1), int(dayWidth / 3.5), int(H * 0.35), L + int(dayWidth * 0.96 * j + W * 0.05),
                  B - int(H * 0.1), dayColor(j + 1));
     }
 
@@ -133,17 +165,27 @@ void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int
         const double u[4] = {format2 ? 0.043 : 0.0063, format2 ? 0.3 : 0.4, format2 ? 0.162 : 0.023, format2 ? 0.06 : 0.08};
         draw(QString::number(sheet.year), int(W * u[0]), int(H * u[1]), L + int(W * u[2]), B - int(H * u[3]), ownColor);
     }
+    // The frame-out effect frames the cell for each text it draws, all alike: the last one's
+    // frame is the one that shows, drawn once.
+    if (lastDrawn && font.effect == LxFontEffect::FrameOut && !pDC->Stopped())
+        DrawCellFrame(pDC, drawFlags, turnedCell, *lastDrawn);
+    pDC->RestoreDC(saved);
     font.textColor = ownColor;
 }
 
-void CDateTimeDraw::DrawTextElement(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const QString& text, int charWidth,
+void CDateTimeDraw::DrawCellFrame(LxDC* pDC, DWORD drawFlags, const RECT& turnedCell, COLORREF textColor)
+{
+    const COLORREF color = (drawFlags & LxDraw::MonoMask) ? pDC->GetTextColor() : textColor;
+    pDC->SelectPen(LxPen(PS_SOLID, 1, color));
+    pDC->SelectBrush(LxBrush::Null());
+    pDC->Rectangle(turnedCell);
+}
+
+bool CDateTimeDraw::DrawTextElement(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const QString& text, int charWidth,
                                     int size, POINT origin, const RECT& cell, CCalendarRuns* runs) const
 {
     if (size == 0)
-        return;
-    const RECT turnedCell = RotateRect(cell, FALSE);
-    const int saved = pDC->SaveDC();
-    pDC->IntersectClipRect(turnedCell);
+        return false;
     CLxFontInfo runFont = font;
     runFont.SetSize(size);
     runFont.logFont.lfWidth = charWidth;
@@ -161,12 +203,6 @@ void CDateTimeDraw::DrawTextElement(LxDC* pDC, CLxFontInfo& font, DWORD drawFlag
     // Reduced before scaling: a damaged file may hold any angle.
     run.angle = ((angle % 360) * 10 + 3600) % 3600;
     run.Draw(pDC, drawFlags);
-    if (run.fontInfo.effect == LxFontEffect::FrameOut) {
-        const COLORREF color = (drawFlags & LxDraw::MonoMask) ? pDC->GetTextColor() : run.fontInfo.textColor;
-        pDC->SelectPen(LxPen(PS_SOLID, 1, color));
-        pDC->SelectBrush(LxBrush::Null());
-        pDC->Rectangle(turnedCell);
-    }
-    pDC->RestoreDC(saved);
     font = run.fontInfo;
+    return true;
 }

@@ -69,6 +69,9 @@ public:
     static int ReadArchiveField(CArchive& ar);
     // The badge's abbreviation of the addition's amount and unit.
     static QString AdditionLabel(int units, int amount);
+    // The read of a layout knows the text a date or time draws: one run of it charges the
+    // text budget of the operation, as every drawing lays it out.
+    void ChargeDrawnText() const;
 
     CDateTimeDraw engine;
     // Set only between the two conversion queries around storing an older archive.

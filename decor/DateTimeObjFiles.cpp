@@ -5,6 +5,7 @@
 #include "layout/LxProfileCounters.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxTextBudget.h"
 #include "platform/Archive.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxFormat.h"
@@ -181,6 +182,7 @@ void CDateTimeObj::SerializeLoad(CArchive& ar)
     }
     engine = e;
     fontInfo.orgSize = orgSize;
+    ChargeDrawnText();
 }
 
 // ---- XML ---------------------------------------------------------------------------------------
@@ -252,6 +254,18 @@ void CDateTimeObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, B
     e.year = part(0), e.month = part(1), e.day = part(2);
     e.hour = GetIntAttribute(QStringLiteral("hour"), when, 0);
     e.minute = GetIntAttribute(QStringLiteral("minute"), when, 0);
+    ChargeDrawnText();
+}
+
+void CDateTimeObj::ChargeDrawnText() const
+{
+    // A calendar-mode object charges nothing: the calendar it becomes charges its sheets.
+    // A refused charge marks the operation's scope, which refuses the read as it ends.
+    if (engine.mode == kModeCalendar)
+        return;
+    const qint64 letters = GetDisplayText().size();
+    if (LxTextBudget::ChargeRun(letters) && CDateTimeDraw::EffectDrawsOutlines(fontInfo.effect))
+        LxTextBudget::Charge(letters * CDateTimeDraw::kEffectCharacterCost);
 }
 
 // ---- INI export ----------------------------------------------------------------------------------

@@ -1,12 +1,23 @@
 #include "decor/CalendarObj.h"
 
+#include "common/CountingPageDevice.h"
 #include "common/LayoutImage.h"
+#include "common/PageWorkBound.h"
 #include "decor/CalendarPanel.h"
 #include "decor/CalendarRuns.h"
 #include "decor/DateTimeObj.h"
+#include "layout/EveryClassLayout.h"
+#include "layout/LayoutPage.h"
 #include "layout/ObjectTestSupport.h"
+#include "layout/files/LxTextBudget.h"
+#include "layout/files/TextBudgetRead.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxLocale.h"
+#include "table/TableCell.h"
+#include "table/TableObj.h"
+#include "text/LxFontInfo.h"
+
+#include <vector>
 
 namespace {
 
@@ -112,6 +123,174 @@ TEST_F(CalendarObjTest, EachTextIsShapedOnceForEveryCalendarInItsFont)
     EXPECT_EQ(shaped, 40);
     paint(*cal, shaped);
     EXPECT_EQ(shaped, 0);
+}
+
+namespace {
+
+// A layout of `count` calendars of `months` sheets, each in a cell of one table of tiny cells
+// (5 x 4 units), or on the page at 48 points each.
+void SaveCalendars(const QString& path, int count, int months, bool inCells, int effect = LxFontEffect::NoEffect)
+{
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    std::vector<LxObjPtr> calendars;
+    for (int i = 0; i < count; ++i) {
+        auto c = MakeLxObj<CCalendarObj>(RECT(60 + 3 * i, 60 + 3 * i, 540 + 3 * i, 540 + 3 * i));
+        c->engine.format = 18305;
+        c->engine.year = 2026, c->engine.month = 12;
+        c->engine.calendarPeriod = months;
+        c->engine.calendarRow = 1;
+        c->fontInfo.effect = effect;
+        calendars.push_back(std::move(c));
+    }
+    if (!inCells) {
+        for (LxObjPtr& c : calendars) {
+            c->SetDocument(&doc);
+            doc.GetCurrentPage()->objects.AddTail(c.release());
+        }
+        WriteLayoutFile(doc, path);
+        return;
+    }
+    auto table = MakeLxObj<CTableObj>(RECT(20, 20, 20 + 5 * count, 24));
+    table->m_nColumns = count;
+    table->m_nRows = 1;
+    table->InitGrid(0, 0, 0);
+    table->BuildCells();
+    for (int i = 0; i < count; ++i)
+        table->GetCellAt(i + 1, 1)->SetContent(std::move(calendars[size_t(i)]));
+    table->SetDocument(&doc);
+    doc.GetCurrentPage()->objects.AddTail(table.release());
+    WriteLayoutFile(doc, path);
+}
+
+}  // namespace
+
+TEST_F(CalendarObjTest, ManyCalendarsInTinyTableCellsLayOutNoneOfTheirEmptySheets)
+{
+    // Each calendar takes its cell's size, too small for a month of 120 to have a cell of its
+    // own: none of the sheets can show, and none is laid out at any draw.
+    const QString path = m_dir.filePath(QStringLiteral("cells.lbx"));
+    SaveCalendars(path, 16, 120, true);
+    CLxDoc doc;
+    ASSERT_TRUE(ReadChargingText(doc, path).opened);
+    const qint64 before = CDateTimeDraw::SheetsLaidOut();
+    PaintLayoutImage(QSize(200, 100), 300, [&](LxDC& dc) { doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1)); });
+    EXPECT_EQ(CDateTimeDraw::SheetsLaidOut() - before, 0);
+
+    // On the page each calendar shows all of its sheets; a clip across one of them shows
+    // the few it crosses.
+    const QString page = m_dir.filePath(QStringLiteral("page.lbx"));
+    SaveCalendars(page, 4, 120, false);
+    ASSERT_TRUE(ReadChargingText(doc, page).opened);
+    const auto laidOut = [&doc](const RECT* clip) {
+        const qint64 start = CDateTimeDraw::SheetsLaidOut();
+        PaintLayoutImage(QSize(300, 300), 300, [&](LxDC& dc) {
+            if (clip)
+                dc.IntersectClipRect(*clip);
+            doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+        });
+        return CDateTimeDraw::SheetsLaidOut() - start;
+    };
+    EXPECT_EQ(laidOut(nullptr), 4 * 120);
+    // Sheets of 4 units: a band of 10 and the few units of rounding either side cross at most
+    // 7 of each calendar.
+    const RECT band(0, 300, 720, 310);
+    const qint64 inBand = laidOut(&band);
+    EXPECT_GE(inBand, 4 * 2);
+    EXPECT_LE(inBand, 4 * 7);
+}
+
+TEST_F(CalendarObjTest, ThePageCountsEverySheetAndStopsTakingThemPastItsBound)
+{
+    // Sheets of one unit's height draw no text at all, and still each counts its texts as
+    // calls: past the bound the page stops and no further sheet is laid out.
+    auto cal = Calendar(18305, 120, 1);
+    cal->m_rect = RECT(0, 0, 720, 120);
+    constexpr qint64 kBound = 100'000;
+    PageWorkBound bound(kBound);
+    const qint64 before = CDateTimeDraw::SheetsLaidOut();
+    bool stopped = false;
+    PaintLayoutImage(QSize(100, 100), 100, [&](LxDC& dc) {
+        for (int i = 0; i < 100 && !dc.Stopped(); ++i)
+            cal->Draw(&dc, 0);
+        stopped = dc.Stopped();
+    });
+    EXPECT_TRUE(stopped);
+    // A sheet of a 31-day month counts 40 texts of a call each.
+    EXPECT_LE(CDateTimeDraw::SheetsLaidOut() - before, kBound / (38 * 32) + 1);
+    EXPECT_GE(CDateTimeDraw::SheetsLaidOut() - before, kBound / (40 * 32) - 1);
+}
+
+TEST_F(CalendarObjTest, AReadChargesEachSheetAndRefusesCalendarsPastTheTextBudget)
+{
+    // In the worst container, table cells: the read charges every sheet the same, and a
+    // layout of more sheets than the budget admits is refused with the text's message before
+    // it is drawn.
+    // A file for each layout: the document keeps the one it read open.
+    const auto layout = [this](int count, int months, const char* suffix, int effect = LxFontEffect::NoEffect) {
+        QString path =
+            m_dir.filePath(QStringLiteral("%1x%2-%3.%4").arg(count).arg(months).arg(effect).arg(QLatin1String(suffix)));
+        SaveCalendars(path, count, months, true, effect);
+        return path;
+    };
+    CLxDoc doc;
+    const qint64 one = ReadChargingText(doc, layout(10, 1, "lbx")).charged;
+    const TextBudgetRead admitted = ReadChargingText(doc, layout(10, 120, "lbx"));
+    EXPECT_TRUE(admitted.opened);
+    EXPECT_EQ(admitted.charged - one, 10 * 119 * CCalendarObj::kSheetCost);
+
+    const int most = int(LxTextBudget::kMaxCost / (120 * CCalendarObj::kSheetCost));
+    const TextBudgetRead refused = ReadChargingText(doc, layout(most + 1, 120, "lbx"));
+    EXPECT_FALSE(refused.opened);
+    ASSERT_EQ(refused.messages.size(), 1u);
+    EXPECT_EQ(refused.messages[0].text, LxTextBudget::Message());
+
+    // The older format reads a calendar as a date/time object and turns it into a calendar:
+    // the same charge.
+    const qint64 olderOne = ReadChargingText(doc, layout(10, 1, "lbl")).charged;
+    EXPECT_EQ(ReadChargingText(doc, layout(10, 120, "lbl")).charged - olderOne, 10 * 119 * CCalendarObj::kSheetCost);
+    EXPECT_FALSE(ReadChargingText(doc, layout(most + 1, 120, "lbl")).opened);
+
+    // Sheets drawn with an outline or a shadow cost more each; a frame drawn round the texts
+    // does not.
+    for (const int effect : {LxFontEffect::Outline, LxFontEffect::ShadowLight, LxFontEffect::FrameOut}) {
+        SCOPED_TRACE(effect);
+        const qint64 each =
+            effect == LxFontEffect::FrameOut ? CCalendarObj::kSheetCost : CCalendarObj::kEffectSheetCost;
+        const qint64 oneEach = ReadChargingText(doc, layout(2, 1, "lbx", effect)).charged;
+        EXPECT_EQ(ReadChargingText(doc, layout(2, 3, "lbx", effect)).charged - oneEach, 2 * 2 * each);
+    }
+    const int mostWithEffect = int(LxTextBudget::kMaxCost / (120 * CCalendarObj::kEffectSheetCost));
+    EXPECT_FALSE(ReadChargingText(doc, layout(mostWithEffect + 1, 120, "lbx", LxFontEffect::Outline)).opened);
+}
+
+TEST_F(CalendarObjTest, AFramedSheetDrawsItsCellFrameOnce)
+{
+    // The frame-out effect frames the cell of each sheet: one frame (a band for each edge on a
+    // PDF page), not one for each of its 40 texts.
+    const auto framesOf = [](int months) {
+        auto cal = Calendar(18305, months, 1);
+        cal->m_rect = RECT(0, 0, 1440, 720 * months);
+        const PaintCounts plain = PrintCounted(*cal, QSizeF(144, 72 * months), 300);
+        cal->fontInfo.effect = LxFontEffect::FrameOut;
+        const PaintCounts framed = PrintCounted(*cal, QSizeF(144, 72 * months), 300);
+        EXPECT_EQ(framed.texts, plain.texts);
+        return framed.inkCalls - plain.inkCalls;
+    };
+    const int64_t one = framesOf(1);
+    EXPECT_GE(one, 1);
+    EXPECT_LE(one, 4);
+    EXPECT_EQ(framesOf(3), 3 * one);
+
+    // And the frame shows along the cell's edges.
+    auto cal = Calendar(18305, 1, 1);
+    cal->m_rect = RECT(0, 0, 1440, 720);
+    cal->fontInfo.effect = LxFontEffect::FrameOut;
+    const QImage image = PaintLayoutImage(QSize(220, 120), 100, [&](LxDC& dc) { cal->Draw(&dc, 0); });
+    int dark = 0;
+    for (int y = 20; y < 80; ++y)
+        dark += qGray(image.pixel(0, y)) < 160;
+    EXPECT_GT(dark, 50);
 }
 
 TEST_F(CalendarObjTest, OlderArchiveRoundTripThroughTheStandIn)

@@ -2,11 +2,16 @@
 
 #include "DecorTestSupport.h"
 #include "common/LayoutImage.h"
+#include "layout/EveryClassLayout.h"
+#include "layout/LayoutPage.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/files/LayoutPackage.h"
+#include "layout/files/LxTextBudget.h"
+#include "layout/files/TextBudgetRead.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxIniFile.h"
+#include "text/LxFontInfo.h"
 #include "text/LxString.h"
 #include "text/TextObj.h"
 
@@ -335,6 +340,42 @@ TEST_F(DateTimeObjTest, EmbeddedInATextRunIsMeasuredDrawnAndExported)
     ASSERT_TRUE(text->WriteProfile(TRUE, file, QStringLiteral("Object1"), nullptr));
     EXPECT_EQ(LxIniFile::GetPrivateProfileString(QStringLiteral("Object1"), QStringLiteral("Text"), QString(), file),
               QStringLiteral("{{Date,%Y/%m/%d}}"));
+}
+
+TEST_F(DateTimeObjTest, AReadChargesTheRunEachDateDraws)
+{
+    // Dates on the page are laid out only when drawn, so their read charges the text budget
+    // the run each draws, its letters and a run's cost, in either format: the budget refuses
+    // a layout of more dates than it can draw.
+    const QString text = Of(StoredDate(RECT(0, 0, 2000, 400), 1)).GetDisplayText();
+    ASSERT_FALSE(text.isEmpty());
+    const qint64 perDate = LxTextBudget::kRunCost + text.size();
+    const auto read = [this](int count, const char* suffix, int effect = LxFontEffect::NoEffect) {
+        const QString path =
+            m_dir.filePath(QStringLiteral("%1-%2.%3").arg(count).arg(effect).arg(QLatin1String(suffix)));
+        {
+            CLxDoc doc;
+            EXPECT_TRUE(doc.InitNewDocument(FALSE));
+            for (int i = 0; i < count; ++i) {
+                LxObjPtr date = StoredDate(RECT(100, 100 + 10 * i, 2100, 500 + 10 * i), 1);
+                Of(date).fontInfo.effect = effect;
+                date->SetDocument(&doc);
+                doc.GetCurrentPage()->objects.AddTail(date.release());
+            }
+            WriteLayoutFile(doc, path);
+        }
+        CLxDoc doc;
+        return ReadChargingText(doc, path);
+    };
+    for (const char* format : {"lbx", "lbl"}) {
+        SCOPED_TRACE(format);
+        const TextBudgetRead ten = read(10, format), twenty = read(20, format);
+        EXPECT_TRUE(ten.opened && twenty.opened);
+        EXPECT_EQ(twenty.charged - ten.charged, 10 * perDate);
+    }
+    // Drawn as outlines, each letter costs more.
+    EXPECT_EQ(read(20, "lbx", LxFontEffect::Outline).charged - read(10, "lbx", LxFontEffect::Outline).charged,
+              10 * (perDate + text.size() * CDateTimeDraw::kEffectCharacterCost));
 }
 
 }  // namespace

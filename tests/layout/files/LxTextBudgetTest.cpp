@@ -4,11 +4,11 @@
 #include "layout/ObjectTestSupport.h"
 #include "layout/EveryClassLayout.h"
 
-#include "common/MessageRecorder.h"
 #include "graphics/GrpObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/files/LxSymbolBudget.h"
 #include "layout/files/LxTextBudget.h"
+#include "layout/files/TextBudgetRead.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
 #include "text/TextObj.h"
@@ -72,25 +72,12 @@ void SaveTexts(const QString& path, Holder place, int count, int length)
     WriteLayoutFile(doc, path);
 }
 
-struct Read {
-    bool opened = false;
-    qint64 charged = 0;
-    std::vector<LxMessage> messages;
-};
-
-Read ReadLayout(const QString& path)
+TextBudgetRead ReadLayout(const QString& path)
 {
     // Every read lays its texts out anew: no layout is kept from the last one.
     CTextObj::ForgetSharedLayout();
-    Read read;
-    MessageRecorder messages;
     CLxDoc doc;
-    EXPECT_TRUE(doc.InitNewDocument(FALSE));
-    const qint64 before = LxTextBudget::ChargedInAll();
-    read.opened = doc.OnOpenDocument(path) != FALSE;
-    read.charged = LxTextBudget::ChargedInAll() - before;
-    read.messages = messages.messages;
-    return read;
+    return ReadChargingText(doc, path);
 }
 
 }  // namespace
@@ -112,14 +99,14 @@ TEST_F(LxTextBudgetTest, TheLongestTextsTheBudgetAdmitsOpenAndOneLetterMoreIsRef
 
     const int longest = 10 + int((LxTextBudget::kMaxCost - ten) / perLetter);
     SaveTexts(path, Holder::Group, kTexts, longest);
-    const Read at = ReadLayout(path);
+    const TextBudgetRead at = ReadLayout(path);
     EXPECT_TRUE(at.opened);
     EXPECT_TRUE(at.messages.empty());
     EXPECT_EQ(at.charged, ten + (longest - 10) * perLetter);
     EXPECT_LE(at.charged, LxTextBudget::kMaxCost);
 
     SaveTexts(path, Holder::Group, kTexts, longest + 1);
-    const Read over = ReadLayout(path);
+    const TextBudgetRead over = ReadLayout(path);
     EXPECT_FALSE(over.opened);
     EXPECT_LE(over.charged, LxTextBudget::kMaxCost);
     ASSERT_EQ(over.messages.size(), 1u);
@@ -139,7 +126,7 @@ TEST_F(LxTextBudgetTest, TextsInTinyTableCellsAreChargedForEveryLineTheyMake)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.letters);
         SaveTexts(path, Holder::Cells, 100, row.letters);
-        const Read read = ReadLayout(path);
+        const TextBudgetRead read = ReadLayout(path);
         EXPECT_LE(read.charged, LxTextBudget::kMaxCost);
         EXPECT_EQ(read.opened, !row.refused);
         if (!row.refused) {
