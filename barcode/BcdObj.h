@@ -18,7 +18,6 @@
 #include "layout/LxObj.h"
 
 #include <QByteArray>
-#include <QPointF>
 #include <QString>
 
 #include <array>
@@ -31,7 +30,6 @@ class CBcdPanel;
 class LxBarcodeEngine;
 class LxCode2D;
 class LxFont;
-struct LxGlyphRun;
 
 // One PDF417 symbol, or the two-dimensional part of a GS1 Composite symbol: up to 90 rows of
 // at most 600 modules, each row at a multiple of 75 bytes, module x in bit x % 8 (least
@@ -334,10 +332,6 @@ private:
     // and `across` in the rectangle at the object's angle; `cells` gives fixed advances.
     void DrawTextAt(LxDC* pDC, const RECT& rect, const LxFont& font, const QString& text, int from, int to, int along,
                     int across, const int* cells) const;
-    // Fills a run of the human-readable text from its baseline start: on a vector device as
-    // text, where the text layer can, as its glyph outlines elsewhere.
-    static void FillReadableRun(LxDC* pDC, const LxFont& font, const LxGlyphRun& run, QPointF baseline, int angle,
-                                COLORREF colour);
 
 private:
     void Construct();

@@ -233,7 +233,7 @@ void CBcdObj::DrawHumanReadable(LxDC* pDC, const RECT& rect, DWORD flags, int mo
         run.glyphs = glyphs.data() + from;
         run.advances = cells ? cells : advances.data() + from;
         run.count = to - from;
-        FillReadableRun(pDC, font, run, baseline, runAngle, colour);
+        LxTextDraw::FillRunAsText(*pDC, font, run, baseline, runAngle, colour);
     };
     const auto runWidth = [&](int from, int to) {
         int total = 0;
@@ -319,27 +319,7 @@ void CBcdObj::DrawTextAt(LxDC* pDC, const RECT& rect, const LxFont& font, const 
     run.glyphs = glyphs.data();
     run.advances = cells ? cells : advances.data();
     run.count = to - from;
-    FillReadableRun(pDC, font, run, baseline, runAngle, pDC->GetTextColor());
-}
-
-void CBcdObj::FillReadableRun(LxDC* pDC, const LxFont& font, const LxGlyphRun& run, QPointF baseline, int angle,
-                              COLORREF colour)
-{
-    // As outlines, each glyph of each symbol would be written out anew, and a PDF of a few
-    // thousand barcodes would spend most of its time compressing them; as text a glyph is a
-    // few bytes and its face is written once.
-    if (!pDC->IsImage() && run.glyphs && run.advances && run.count > 0) {
-        thread_local std::vector<LxPlacedGlyph> placed;
-        placed.clear();
-        double pen = 0;
-        for (int i = 0; i < run.count; ++i) {
-            placed.push_back({run.glyphs[i], LxTextDraw::GlyphPlacement(baseline, angle, pen, 0, 0).map(QPointF())});
-            pen += run.advances[i];
-        }
-        if (LxTextDraw::DrawAsText(*pDC, font, placed.data(), run.count, run.glyphIndices, angle, colour))
-            return;
-    }
-    LxTextDraw::FillRun(*pDC, font, run, baseline, angle, colour);
+    LxTextDraw::FillRunAsText(*pDC, font, run, baseline, runAngle, pDC->GetTextColor());
 }
 
 bool CBcdObj::RssTextShown(const CBcdRssData& record, int extent, double b)

@@ -181,6 +181,25 @@ void LxTextDraw::FillRun(LxDC& dc, const LxFont& font, const LxGlyphRun& run, QP
         dc.FillAlpha(path, color, 255, antialias);
 }
 
+void LxTextDraw::FillRunAsText(LxDC& dc, const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle,
+                               COLORREF color, bool antialias)
+{
+    if (!dc.IsImage() && run.glyphs && run.advances && run.count > 0) {
+        thread_local std::vector<LxPlacedGlyph> placed;
+        placed.clear();
+        double pen = 0;
+        for (int i = 0; i < run.count; ++i) {
+            const double du = run.offsets ? run.offsets[i].du : 0;
+            const double dv = run.offsets ? run.offsets[i].dv : 0;
+            placed.push_back({run.glyphs[i], GlyphPlacement(origin, angle, pen, du, dv).map(QPointF())});
+            pen += run.advances[i];
+        }
+        if (DrawAsText(dc, font, placed.data(), run.count, run.glyphIndices, angle, color))
+            return;
+    }
+    FillRun(dc, font, run, origin, angle, color, antialias);
+}
+
 void LxTextDraw::FillRun(QPainter& painter, const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle, const QColor& color)
 {
     const QPainterPath path = RunPath(font, run, origin, angle);
