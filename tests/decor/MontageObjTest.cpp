@@ -5,7 +5,10 @@
 
 #include "DecorTestSupport.h"
 #include "FaceFontScope.h"
+#include "common/CountingPageDevice.h"
 #include "common/LayoutImage.h"
+#include "graphics/GrpObj.h"
+#include "layout/files/PackageLimits.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/LxPanelList.h"
 #include "platform/ArchiveException.h"
@@ -423,3 +426,32 @@ TEST_F(MontageDrawTest, PartsStayInsideTheirBoxesInTheObjectsColour)
 }
 
 }  // namespace
+
+TEST_F(MontageDrawTest, AsManyMontagesAsALayoutHoldsPrintTheirPartsAsTextWithinThePageBound)
+{
+    // In a group, printed into a PDF page and counted as the page's drawing counts it: each
+    // part is a text item, where its outline, written anew for every montage, took a layout of
+    // 20,000 montages past the page's bound.
+    ASSERT_TRUE(m_fonts.installed);
+    constexpr int kSample = 16;
+    auto group = MakeLxObj<CGrpObj>();
+    for (int i = 0; i < kSample; ++i) {
+        auto montage = MakeLxObj<CMontageObj>(RECT(36, 36, 756, 756));
+        montage->face.SetDefaultRects();
+        group->AddObject(montage.release());
+    }
+    CountingPageDevice page(QSizeF(90, 90), 300);
+    qint64 work = 0;
+    {
+        LxDC dc = LxDC::ForPrinter(page, 300, 300);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(300, 300);
+        group->Draw(&dc, LxDraw::NoDecorations | LxDraw::DirectPrint);
+        ASSERT_FALSE(dc.Stopped());
+        work = dc.PageWork();
+    }
+    EXPECT_EQ(page.engine.counts.paths, 0);
+    EXPECT_GE(page.engine.counts.texts, kSample * 8);
+    EXPECT_LT(work / kSample * PackageLimits::kMaxObjects, LxDC::kMaxPageWork) << work / kSample;
+}
