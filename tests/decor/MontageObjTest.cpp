@@ -440,18 +440,9 @@ TEST_F(MontageDrawTest, AsManyMontagesAsALayoutHoldsPrintTheirPartsAsTextWithinT
         montage->face.SetDefaultRects();
         group->AddObject(montage.release());
     }
-    CountingPageDevice page(QSizeF(90, 90), 300);
-    qint64 work = 0;
-    {
-        LxDC dc = LxDC::ForPrinter(page, 300, 300);
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(720, 720);
-        dc.SetViewportExt(300, 300);
-        group->Draw(&dc, LxDraw::NoDecorations | LxDraw::DirectPrint);
-        ASSERT_FALSE(dc.Stopped());
-        work = dc.PageWork();
-    }
-    EXPECT_EQ(page.engine.counts.paths, 0);
-    EXPECT_GE(page.engine.counts.texts, kSample * 8);
-    EXPECT_LT(work / kSample * PackageLimits::kMaxObjects, LxDC::kMaxPageWork) << work / kSample;
+    const PaintCounts counts = PrintCounted(*group, QSizeF(90, 90), 300);
+    ASSERT_FALSE(counts.stopped);
+    EXPECT_EQ(counts.paths, 0);
+    EXPECT_GE(counts.texts, kSample * 8);
+    EXPECT_LT(counts.pageWork / kSample * PackageLimits::kMaxObjects, LxDC::kMaxPageWork) << counts.pageWork / kSample;
 }

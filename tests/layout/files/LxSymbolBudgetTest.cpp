@@ -707,19 +707,11 @@ TEST_F(LxSymbolBudgetTest, AsManyLinearBarcodesAsItAdmitsPrintWellWithinThePageB
             copy->BuildSymbol();
             group->AddObject(copy.release());
         }
-        CountingPageDevice page(QSizeF(1440, 288), 300);
-        qint64 work = 0;
-        {
-            LxDC dc = LxDC::ForPrinter(page, 300, 300);
-            dc.SetMapMode(MM_ANISOTROPIC);
-            dc.SetWindowExt(720, 720);
-            dc.SetViewportExt(300, 300);
-            group->Draw(&dc, LxDraw::NoDecorations | LxDraw::DirectPrint);
-            ASSERT_FALSE(dc.Stopped());
-            work = dc.PageWork();
-        }
-        EXPECT_EQ(page.engine.counts.paths, 0);
-        EXPECT_GE(page.engine.counts.texts, kSample);
-        EXPECT_LT(work / kSample * admitted, LxDC::kMaxPageWork / 4) << admitted << " of " << work / kSample;
+        const PaintCounts counts = PrintCounted(*group, QSizeF(1440, 288), 300);
+        ASSERT_FALSE(counts.stopped);
+        EXPECT_EQ(counts.paths, 0);
+        EXPECT_GE(counts.texts, kSample);
+        EXPECT_LT(counts.pageWork / kSample * admitted, LxDC::kMaxPageWork / 4)
+            << admitted << " of " << counts.pageWork / kSample;
     }
 }
