@@ -175,8 +175,9 @@ void LxTextDraw::FillRun(LxDC& dc, const LxFont& font, const LxGlyphRun& run, QP
     if (!antialias && dc.IsImage() && font.IsValid() && run.glyphs && run.advances && run.count > 0) {
         thread_local std::vector<LxMaskedGlyph> placed;
         placed.clear();
-        ForEachPlacement(run, origin, angle,
-                         [](WORD glyph, const QTransform& placement) { placed.push_back({glyph, placement}); });
+        ForEachPlacement(run, origin, angle, [](WORD glyph, const QTransform& placement) {
+            placed.push_back({glyph, placement});
+        });
         if (LxGlyphMasks::Fill(dc, font, placed.data(), int(placed.size()), run.glyphIndices, color))
             return;
     }

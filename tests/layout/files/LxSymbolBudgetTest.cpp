@@ -661,9 +661,7 @@ TEST_F(LxSymbolBudgetTest, AsManyLinearBarcodesAsItAdmitsPrintWellWithinThePageB
     // and counted as the page's drawing counts it: as many as the budget admits take no more
     // than a quarter of the page's bound, and their text reaches the page as text, not as
     // outlines written anew for every symbol.
-    const auto linear = [](int protocol) {
-        return [protocol](CBcdObj& o) { o.m_style.Protocol = protocol; };
-    };
+    const auto linear = [](int protocol) { return [protocol](CBcdObj& o) { o.m_style.Protocol = protocol; }; };
     const struct {
         const char* name;
         std::function<void(CBcdObj&)> settings;
