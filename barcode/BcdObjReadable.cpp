@@ -233,7 +233,7 @@ void CBcdObj::DrawHumanReadable(LxDC* pDC, const RECT& rect, DWORD flags, int mo
         run.glyphs = glyphs.data() + from;
         run.advances = cells ? cells : advances.data() + from;
         run.count = to - from;
-        LxTextDraw::FillRun(*pDC, font, run, baseline, runAngle, colour);
+        LxTextDraw::FillRunAsText(*pDC, font, run, baseline, runAngle, colour);
     };
     const auto runWidth = [&](int from, int to) {
         int total = 0;
@@ -319,7 +319,7 @@ void CBcdObj::DrawTextAt(LxDC* pDC, const RECT& rect, const LxFont& font, const 
     run.glyphs = glyphs.data();
     run.advances = cells ? cells : advances.data();
     run.count = to - from;
-    LxTextDraw::FillRun(*pDC, font, run, baseline, runAngle, pDC->GetTextColor());
+    LxTextDraw::FillRunAsText(*pDC, font, run, baseline, runAngle, pDC->GetTextColor());
 }
 
 bool CBcdObj::RssTextShown(const CBcdRssData& record, int extent, double b)

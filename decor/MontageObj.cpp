@@ -95,7 +95,7 @@ void DrawFacePartChar(LxDC& dc, const LxFont& font, BYTE code, QPointF origin, i
     run.glyphs = &glyph;
     run.advances = &advance;
     run.count = 1;
-    LxTextDraw::FillRun(dc, font, run, baseline, angle, color, false);
+    LxTextDraw::FillRunAsText(dc, font, run, baseline, angle, color, false);
 }
 
 }  // namespace

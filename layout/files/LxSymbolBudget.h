@@ -61,7 +61,14 @@ public:
     // 1,338 GS1 DataBar Expanded of 42 characters 0.73 s / 0.95 s; 1,487 GS1 Composites of
     // CC-A 1.06 s / 1.35 s; at most 110 MB. 4,096 Interleaved 2 of 5 of 500 digits (90
     // encoded), which printed in 3.1 s (6.4 s with different data), and 4,096 Code 128 of 200
-    // letters, 7.0 s, are refused in 1.0-1.2 s.
+    // letters, 7.0 s, are refused in 1.0-1.2 s. A printer or PDF takes the text as text: as
+    // outlines, which each symbol wrote anew, the largest layouts of each kind that the budget
+    // admits printed in 1.3-2.2 s, most of it compressing them, or passed the page's drawing
+    // bound. As text, read / printed at load 10: 2,093 Code 128 0.30 s / 0.36 s; 2,185 Code
+    // 39 0.31 s / 0.40 s, 443 of the longest data 0.22 s / 0.50 s; 2,392 Interleaved 2 of 5
+    // 0.41 s / 0.51 s, 569 of the longest data 0.31 s / 0.43 s; 2,737 Codabar 0.37 s /
+    // 0.42 s; 2,300 EAN-13 0.44 s / 0.59 s; 2,323 GS1 DataBar 0.37 s / 0.47 s; 1,329 GS1
+    // Composites 0.35 s / 0.71 s; at most 78 MB.
     static constexpr qint64 kGlyphCost = 16;
 
     // What made an operation pass the budget.

@@ -115,6 +115,19 @@ QRawFont rawFontOf(const LxFontInstance& f)
     return raw;
 }
 
+// Each glyph of the run with its placement (LxTextDraw::GlyphPlacement), in order.
+template <class Each>
+void ForEachPlacement(const LxGlyphRun& run, QPointF origin, int angle, const Each& each)
+{
+    double pen = 0;
+    for (int i = 0; i < run.count; ++i) {
+        const double du = run.offsets ? run.offsets[i].du : 0;
+        const double dv = run.offsets ? run.offsets[i].dv : 0;
+        each(run.glyphs[i], LxTextDraw::GlyphPlacement(origin, angle, pen, du, dv));
+        pen += run.advances[i];
+    }
+}
+
 struct TextPiece {
     LxFontInstance* font = nullptr;
     uint32_t glyph = 0;  // in that font
@@ -150,13 +163,9 @@ QPainterPath LxTextDraw::RunPath(const LxFont& font, const LxGlyphRun& run, QPoi
     path.setFillRule(Qt::WindingFill);
     if (!font.IsValid() || !run.glyphs || !run.advances || run.count <= 0)
         return path;
-    double pen = 0;
-    for (int i = 0; i < run.count; ++i) {
-        const double du = run.offsets ? run.offsets[i].du : 0;
-        const double dv = run.offsets ? run.offsets[i].dv : 0;
-        AppendGlyph(path, font, run.glyphs[i], run.glyphIndices, GlyphPlacement(origin, angle, pen, du, dv));
-        pen += run.advances[i];
-    }
+    ForEachPlacement(run, origin, angle, [&](WORD glyph, const QTransform& placement) {
+        AppendGlyph(path, font, glyph, run.glyphIndices, placement);
+    });
     return path;
 }
 
@@ -166,19 +175,30 @@ void LxTextDraw::FillRun(LxDC& dc, const LxFont& font, const LxGlyphRun& run, QP
     if (!antialias && dc.IsImage() && font.IsValid() && run.glyphs && run.advances && run.count > 0) {
         thread_local std::vector<LxMaskedGlyph> placed;
         placed.clear();
-        double pen = 0;
-        for (int i = 0; i < run.count; ++i) {
-            const double du = run.offsets ? run.offsets[i].du : 0;
-            const double dv = run.offsets ? run.offsets[i].dv : 0;
-            placed.push_back({run.glyphs[i], GlyphPlacement(origin, angle, pen, du, dv)});
-            pen += run.advances[i];
-        }
+        ForEachPlacement(run, origin, angle, [](WORD glyph, const QTransform& placement) {
+            placed.push_back({glyph, placement});
+        });
         if (LxGlyphMasks::Fill(dc, font, placed.data(), int(placed.size()), run.glyphIndices, color))
             return;
     }
     const QPainterPath path = RunPath(font, run, origin, angle);
     if (!path.isEmpty())
         dc.FillAlpha(path, color, 255, antialias);
+}
+
+void LxTextDraw::FillRunAsText(LxDC& dc, const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle,
+                               COLORREF color, bool antialias)
+{
+    if (!dc.IsImage() && run.glyphs && run.advances && run.count > 0) {
+        thread_local std::vector<LxPlacedGlyph> placed;
+        placed.clear();
+        ForEachPlacement(run, origin, angle, [](WORD glyph, const QTransform& placement) {
+            placed.push_back({glyph, placement.map(QPointF())});
+        });
+        if (DrawAsText(dc, font, placed.data(), run.count, run.glyphIndices, angle, color))
+            return;
+    }
+    FillRun(dc, font, run, origin, angle, color, antialias);
 }
 
 void LxTextDraw::FillRun(QPainter& painter, const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle, const QColor& color)

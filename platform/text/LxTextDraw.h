@@ -62,4 +62,11 @@ void FillRun(LxDC& dc, const LxFont& font, const LxGlyphRun& run, QPointF origin
 bool DrawAsText(LxDC& dc, const LxFont& font, const LxPlacedGlyph* glyphs, int count, bool glyphIndices, int angle,
                 COLORREF color);
 
+// FillRun for runs drawn many times over on a page (a barcode's text, a montage's parts): a
+// vector device takes the glyphs as text at the same places where DrawAsText can, so that a
+// PDF writes each face once instead of each glyph's outline at every draw; an image and a
+// run DrawAsText refuses get the outlines.
+void FillRunAsText(LxDC& dc, const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle, COLORREF color,
+                   bool antialias = true);
+
 }  // namespace LxTextDraw

@@ -3,6 +3,7 @@
 // the marks of unusable data on the screen and on paper.
 #include "barcode/BcdObj.h"
 #include "barcode/BcdPanel.h"
+#include "common/CountingPageDevice.h"
 #include "common/PdfRaster.h"
 #include "common/PrinterModels.h"
 #include "layout/LayoutPage.h"
@@ -126,6 +127,16 @@ public:
     QString GetStyleName() const override { return {}; }
     void SetStyleName(const QString&) override {}
 };
+
+// Pixels dark in one picture and light in the other (the pictures of one size).
+int DarkDifferences(const QImage& a, const QImage& b)
+{
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differ += (qGray(a.pixel(x, y)) < 128) != (qGray(b.pixel(x, y)) < 128);
+    return differ;
+}
 
 int DarkPixels(const QImage& image)
 {
@@ -757,5 +768,59 @@ TEST_F(BcdDrawTest, DataBarKeepsItsTextBandOnlyWhenTheTextFits)
             ++y;
         EXPECT_EQ(y - box.top(), r.bars);
         EXPECT_EQ(box.bottom() > y, r.across == 200);  // the text below
+    }
+}
+
+TEST_F(BcdDrawTest, HumanReadableTextGoesToAVectorDeviceAsTextWhereItsOutlinesStood)
+{
+    // As outlines every symbol would write each glyph anew: a page of a few thousand barcodes
+    // spent seconds compressing them. As text a run is one item, and the PDF page, rasterised,
+    // shows it where the print to an image puts it (a glyph moved by a stroke's width differs
+    // in about as many pixels as the text has).
+    struct Case {
+        const char* name;
+        int protocol;
+        QString text;
+    } cases[] = {
+        {"code128", 7, "Cardeno-128"},
+        {"ean13, digit by digit", 4, "590123412345"},
+        {"databar", 18, "0123456789012"},
+        {"composite", 788, "01234567890128\r\n10ABC123"},
+    };
+    for (const Case& c : cases) {
+        for (int angle : {0, 90, 180, 270}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << angle << " degrees");
+            const auto make = [&](int shown) {
+                return Make(c.protocol, c.text, angle, [&](CBcdObj& o) {
+                    // Room for the text across the bars at every angle.
+                    o.m_rect.right = o.m_rect.left + 300;
+                    o.m_style.Char = shown;
+                    o.m_rss.Char = shown;
+                    o.m_rss.Auto01 = 1;
+                    o.m_gs1Composite.Char = shown;
+                    o.m_gs1Composite.Auto01 = 1;
+                });
+            };
+            const auto obj = make(1);
+            ASSERT_EQ(obj->DataState(), c.protocol);
+            // The text's pixels: the dark ones of the band where the print without the text
+            // differs (its bars reach into the band).
+            const QImage image = Print(*obj, 300);
+            const QImage without = Print(*make(0), 300);
+            QRect band;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if ((qGray(image.pixel(x, y)) < 128) != (qGray(without.pixel(x, y)) < 128))
+                        band |= QRect(x, y, 1, 1);
+            const int text = DarkPixels(image.copy(band));
+            ASSERT_GT(text, 100);
+            EXPECT_LT(DarkDifferences(image, Print(*obj, 300, true)), text / 4) << text;
+
+            // On the printer the pictures were of (Print sets it).
+            const PaintCounts counts = PrintCounted(*obj, QSizeF(288, 288), 300);
+            EXPECT_EQ(counts.paths, 0);
+            EXPECT_GT(counts.texts, 0);
+            EXPECT_LE(counts.texts, c.protocol == 4 ? 13 : 1);
+        }
     }
 }

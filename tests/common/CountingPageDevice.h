@@ -26,6 +26,9 @@ struct PaintCounts {
     // The device pixels the boxes of what was painted cover, clipped or not.
     double area = 0;
     int64_t clipChanges = 0;
+    // The page's drawing work as LxDC counted it, and whether it passed the page's bound.
+    int64_t pageWork = 0;
+    bool stopped = false;
 };
 
 class CountingPaintEngine : public QPaintEngine {
@@ -153,6 +156,8 @@ inline PaintCounts PrintCounted(CLxObj& obj, const QSizeF& points, int dpi)
         dc.SetWindowExt(720, 720);
         dc.SetViewportExt(dpi, dpi);
         obj.Draw(&dc, LxDraw::NoDecorations | LxDraw::DirectPrint);
+        page.engine.counts.pageWork = dc.PageWork();
+        page.engine.counts.stopped = dc.Stopped();
     }
     return page.engine.counts;
 }

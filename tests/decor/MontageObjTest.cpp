@@ -5,7 +5,10 @@
 
 #include "DecorTestSupport.h"
 #include "FaceFontScope.h"
+#include "common/CountingPageDevice.h"
 #include "common/LayoutImage.h"
+#include "graphics/GrpObj.h"
+#include "layout/files/PackageLimits.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/LxPanelList.h"
 #include "platform/ArchiveException.h"
@@ -423,3 +426,23 @@ TEST_F(MontageDrawTest, PartsStayInsideTheirBoxesInTheObjectsColour)
 }
 
 }  // namespace
+
+TEST_F(MontageDrawTest, AsManyMontagesAsALayoutHoldsPrintTheirPartsAsTextWithinThePageBound)
+{
+    // In a group, printed into a PDF page and counted as the page's drawing counts it: each
+    // part is a text item, where its outline, written anew for every montage, took a layout of
+    // 20,000 montages past the page's bound.
+    ASSERT_TRUE(m_fonts.installed);
+    constexpr int kSample = 16;
+    auto group = MakeLxObj<CGrpObj>();
+    for (int i = 0; i < kSample; ++i) {
+        auto montage = MakeLxObj<CMontageObj>(RECT(36, 36, 756, 756));
+        montage->face.SetDefaultRects();
+        group->AddObject(montage.release());
+    }
+    const PaintCounts counts = PrintCounted(*group, QSizeF(90, 90), 300);
+    ASSERT_FALSE(counts.stopped);
+    EXPECT_EQ(counts.paths, 0);
+    EXPECT_GE(counts.texts, kSample * 8);
+    EXPECT_LT(counts.pageWork / kSample * PackageLimits::kMaxObjects, LxDC::kMaxPageWork) << counts.pageWork / kSample;
+}

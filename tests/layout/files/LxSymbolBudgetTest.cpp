@@ -9,6 +9,7 @@
 #include "barcode/AztecSeries.h"
 #include "barcode/BcdObj.h"
 #include "barcode/LxCode2D.h"
+#include "common/CountingPageDevice.h"
 #include "common/MessageRecorder.h"
 #include "common/PrinterModels.h"
 #include "graphics/GrpObj.h"
@@ -17,6 +18,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
 #include "layout/files/LxSymbolBudget.h"
+#include "platform/LxDC.h"
 #include "platform/LxLocale.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
@@ -651,4 +653,63 @@ TEST(LxSymbolBudget, ABuildChargesEachSymbolOnceAndEveryBuildChargesItAgain)
     EXPECT_FALSE(LxSymbolBudget::Charge(LxSymbolBudget::kMaxCost));
     EXPECT_FALSE(ask("c"));
     EXPECT_FALSE(ask("d"));
+}
+
+TEST_F(LxSymbolBudgetTest, AsManyLinearBarcodesAsItAdmitsPrintWellWithinThePageBound)
+{
+    // A group of copies of each kind of linear symbol with its text, printed into a PDF page
+    // and counted as the page's drawing counts it: as many as the budget admits take no more
+    // than a quarter of the page's bound, and their text reaches the page as text, not as
+    // outlines written anew for every symbol.
+    const auto linear = [](int protocol) { return [protocol](CBcdObj& o) { o.m_style.Protocol = protocol; }; };
+    const struct {
+        const char* name;
+        std::function<void(CBcdObj&)> settings;
+        QString data;
+    } cases[] = {
+        {"Code 128 of 5 digits", linear(LxBcd::Code128), QStringLiteral("12345")},
+        {"Code 39 of 85 characters", linear(LxBcd::Code39), QStringLiteral("CARDENO-39").repeated(9).left(85)},
+        {"Interleaved 2 of 5 of 90 digits", linear(LxBcd::Itf25), FreshDigits(90)},
+        {"EAN-13", linear(LxBcd::Ean13), QStringLiteral("590123412345")},
+        {"GS1 DataBar",
+         [](CBcdObj& o) {
+             o.m_style.Protocol = LxBcd::DataBar;
+             o.m_rss.Model = 0;
+             o.m_rss.Auto01 = 1;
+         },
+         QStringLiteral("0123456789012")},
+        {"GS1 Composite of a CC-A part",
+         [](CBcdObj& o) {
+             o.m_style.Protocol = LxBcd::Gs1Composite;
+             o.m_gs1Composite.Model = 0;
+             o.m_gs1Composite.Auto01 = 1;
+         },
+         QStringLiteral("0123456789012\r\n10ABC123")},
+    };
+    constexpr int kSample = 16;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto make = [&c]() {
+            auto obj = UnbuiltBarcode(LxBcd::Code39, c.data);
+            c.settings(*obj);
+            obj->m_style.Char = 1;
+            return obj;
+        };
+        const auto one = make();
+        const qint64 admitted = LxSymbolBudget::kMaxCost / BuildCharge(*one);
+        ASSERT_EQ(one->DataState(), one->m_style.Protocol) << one->StateMessage().constData();
+
+        auto group = MakeLxObj<CGrpObj>();
+        for (int i = 0; i < kSample; ++i) {
+            auto copy = make();
+            copy->BuildSymbol();
+            group->AddObject(copy.release());
+        }
+        const PaintCounts counts = PrintCounted(*group, QSizeF(1440, 288), 300);
+        ASSERT_FALSE(counts.stopped);
+        EXPECT_EQ(counts.paths, 0);
+        EXPECT_GE(counts.texts, kSample);
+        EXPECT_LT(counts.pageWork / kSample * admitted, LxDC::kMaxPageWork / 4)
+            << admitted << " of " << counts.pageWork / kSample;
+    }
 }
