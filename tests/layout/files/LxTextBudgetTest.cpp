@@ -152,7 +152,7 @@ TEST_F(LxTextBudgetTest, AReadStopsAtTheTextTheBudgetRefusesInEitherFormat)
         const QString path = m_dir.filePath(QStringLiteral("cells.") + QLatin1String(suffix));
         SaveTexts(path, Holder::Cells, 300, kLetters);
         const qint64 refusedBefore = LxTextBudget::RefusedInAll();
-        const Read read = ReadLayout(path);
+        const TextBudgetRead read = ReadLayout(path);
         const qint64 refused = LxTextBudget::RefusedInAll() - refusedBefore;
         EXPECT_FALSE(read.opened);
         ASSERT_EQ(read.messages.size(), 1u);
