@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <memory>
 #include <vector>
 
 class CUserPatternPanel;
@@ -57,8 +58,11 @@ public:
     // metafile's words, the enhanced metafile's byte count; 0 for anything else and for a
     // claim past the end of the block.
     static qsizetype PictureDataSize(QByteArrayView data);
-    // Whether every pixel of the picture is grey.
-    static bool IsGreyscalePicture(QByteArrayView data);
+    // The images of pictures made to be drawn as tiles on this thread so far (tests count them).
+    static int TileImagesMade();
+    // Whether every pixel of the picture is grey. The block is looked at where it lies, never
+    // copied.
+    static bool IsGreyscalePicture(const QByteArray& data);
 
     // Measures one text repetition (runWidth, runHeight and the glyph positions).
     void MeasureRun();
@@ -103,7 +107,6 @@ public:
     int watermark = 0;
     int seamlessImpossible = 0;
     QByteArray pictureData;
-    QByteArray depthPicture;
     QByteArray monoPicture;
     QByteArray originalBytes;
     int greyscale = 0;
@@ -138,8 +141,18 @@ private:
     bool DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORREF ink, COLORREF paper);
     // The picture as drawn: colour depth, monochrome copy, decoded into an image.
     QImage PreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper);
+    QImage MakePreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper, COLORREF sheetInk,
+                               COLORREF sheetPaper, bool tinted);
     void WritePicturePart(CLayoutPackage* package, LxXmlElement detail) const;
     void ReadPicturePart(CLayoutPackage* package);
     int TapeLength(DWORD flags) const;
     bool SheetTurned() const;
+
+public:
+    struct PreparedTile;
+
+private:
+    // The image last drawn and what it was made of. The backgrounds of many pages name one
+    // picture block: they are handed the same image while any of them holds it.
+    std::shared_ptr<const PreparedTile> prepared;
 };

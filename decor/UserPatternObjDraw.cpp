@@ -21,12 +21,16 @@
 #include "text/LxGlyphPolygons.h"
 
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPainterPath>
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -56,9 +60,11 @@ COLORREF PatternShadowColor(COLORREF ink, COLORREF paper, int depth)
                mix(GetBValue(ink), GetBValue(paper)));
 }
 
+// An opaque picture stays 32-bit opaque: a premultiplied copy would only repeat it.
 QImage PatternImageOfDib(const QByteArray& dib)
 {
-    return QImage::fromData(dib, "BMP").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image = QImage::fromData(dib, "BMP");
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 // Every pixel maps its grey level between `ink` (black) and `paper` (white).
@@ -75,6 +81,21 @@ void PatternTintGrey(QImage& image, COLORREF ink, COLORREF paper)
         }
     }
 }
+
+}  // namespace
+
+// The image of a picture as its tiles draw it, and what it was made of: the block (held, so that
+// no other block takes its address) and the drawing's depth, device and colours.
+struct CUserPatternObj::PreparedTile {
+    QByteArray source;
+    std::array<qint64, 7> how{};
+    QImage image;
+};
+
+namespace {
+
+thread_local std::weak_ptr<const CUserPatternObj::PreparedTile> t_lastTile;
+thread_local int t_tileImagesMade = 0;
 
 }  // namespace
 
@@ -299,18 +320,55 @@ bool CUserPatternObj::DrawText(LxDC& mem, LxDC*, DWORD flags, COLORREF ink, COLO
 
 QImage CUserPatternObj::PreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper)
 {
-    const QByteArrayView data(pictureData);
-    if (LxMetafile::KindOf(data) != LxMetafile::None)
+    if (LxMetafile::KindOf(pictureData) != LxMetafile::None)
         return QImage();
-    LxPackedDib dib(pictureData);
-    if (colorDepth != 100) {
-        if (depthPicture.isEmpty()) {
-            LxPackedDib copy(pictureData);
-            ApplyColorEffectToDib(copy, UINT(CnCmd::EffectNone), 1.0, int(128 - colorDepth * 128.0 / 100));
-            depthPicture = copy.Bytes();
-        }
-        dib = LxPackedDib(depthPicture);
+    const bool tinted = greyscale && !target->IsPrinting() && (flags & LxDraw::MonoMask) &&
+                        (flags & LxDraw::CallerDefault) && m_pDocument;
+    COLORREF sheetInk = 0, sheetPaper = 0;
+    if (tinted) {
+        const int s = target->SaveDC();
+        m_pDocument->SetPageColours(target);
+        sheetInk = target->GetTextColor();
+        sheetPaper = target->GetBkColor();
+        target->RestoreDC(s);
     }
+    // Everything the image depends on besides the block.
+    const bool monoDevice = target->IsPrinting() && target->GetDeviceCaps(BITSPIXEL) == 1;
+    const std::array<qint64, 7> how{colorDepth, monoDevice, qint64(flags & LxDraw::MaskSecondPass), tinted,
+                                    qint64(ink), qint64(paper), (qint64(sheetInk) << 32) | sheetPaper};
+    const auto same = [this, &how](const std::shared_ptr<const PreparedTile>& tile) {
+        return tile && tile->how == how && tile->source.constData() == pictureData.constData() &&
+               tile->source.size() == pictureData.size();
+    };
+    if (same(prepared))
+        return prepared->image;
+    if (auto last = t_lastTile.lock(); same(last)) {
+        prepared = std::move(last);
+        return prepared->image;
+    }
+    prepared.reset();
+    QImage image = MakePreparedPicture(target, flags, ink, paper, sheetInk, sheetPaper, tinted);
+    if (image.isNull())
+        return image;
+    ++t_tileImagesMade;
+    auto tile = std::make_shared<const PreparedTile>(PreparedTile{pictureData, how, image});
+    t_lastTile = tile;
+    prepared = std::move(tile);
+    return image;
+}
+
+int CUserPatternObj::TileImagesMade()
+{
+    return t_tileImagesMade;
+}
+
+QImage CUserPatternObj::MakePreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper,
+                                            COLORREF sheetInk, COLORREF sheetPaper, bool tinted)
+{
+    // The copy at the colour depth lasts only until its image is made: the image is what is kept.
+    LxPackedDib dib(pictureData);
+    if (colorDepth != 100)
+        ApplyColorEffectToDib(dib, UINT(CnCmd::EffectNone), 1.0, int(128 - colorDepth * 128.0 / 100));
     const std::optional<LxPackedDib::Layout> layout = dib.Check();
     if (!layout)
         return QImage();
@@ -336,14 +394,8 @@ QImage CUserPatternObj::PreparedPicture(LxDC* target, DWORD flags, COLORREF ink,
         }
     }
     QImage image = PatternImageOfDib(dib.Bytes());
-    if (greyscale && !target->IsPrinting() && (flags & LxDraw::MonoMask) && (flags & LxDraw::CallerDefault) &&
-        m_pDocument) {
-        const int s = target->SaveDC();
-        m_pDocument->SetPageColours(target);
-        const COLORREF sheetInk = target->GetTextColor(), sheetPaper = target->GetBkColor();
-        target->RestoreDC(s);
+    if (tinted)
         PatternTintGrey(image, sheetInk, sheetPaper);
-    }
     return image;
 }
 
@@ -383,16 +435,30 @@ bool CUserPatternObj::DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORRE
     world.translate(m_rect.left + W / 2, m_rect.top + H / 2);
     world.rotate(-angle);
     world.translate(-W / 2, -H / 2);
-    // Each tile is a picture written: counted before any is, as the drawing calls count theirs.
-    if (!mem.CountDeviceItems(qint64(grid.origins.size()), qint64(grid.origins.size()) * tileW * tileH))
-        return false;
+    // Each tile is a picture written: counted before any is, as the drawing calls count theirs,
+    // by the pixels it covers on the area. A tile larger than the area costs the area, not itself.
     QPainter& painter = mem.DevicePainter();
+    const QTransform place = world * toDevice;
+    const QRectF shown(0, 0, painter.device()->width(), painter.device()->height());
+    std::vector<QRectF> drawn;
+    drawn.reserve(grid.origins.size());
+    qint64 pixels = 0;
+    for (const POINT& o : grid.origins) {
+        const QRectF at(o.x, o.y, tile.cx, tile.cy);
+        const QRectF covered = place.mapRect(at) & shown;
+        if (covered.isEmpty())
+            continue;
+        pixels += qint64(std::ceil(covered.width())) * qint64(std::ceil(covered.height()));
+        drawn.push_back(at);
+    }
+    if (!mem.CountDeviceItems(qint64(grid.origins.size()), pixels))
+        return false;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setTransform(world * toDevice);
-    for (const POINT& o : grid.origins)
-        painter.drawImage(QRectF(o.x, o.y, tile.cx, tile.cy), picture);
+    painter.setTransform(place);
+    for (const QRectF& at : drawn)
+        painter.drawImage(at, picture);
     painter.restore();
     return true;
 }

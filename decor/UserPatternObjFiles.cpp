@@ -127,7 +127,6 @@ void CUserPatternObj::ReadPicturePart(CLayoutPackage* package)
 {
     pictureData.clear();
     originalBytes.clear();
-    depthPicture.clear();
     monoPicture.clear();
     greyscale = 0;
     if (!package || !IsPlainPartName(fileName))
@@ -173,7 +172,7 @@ void CUserPatternObj::ReadPicturePart(CLayoutPackage* package)
     package->KeepDerived(fileName, kPatternGreyTag, greyscale ? QByteArray("1") : QByteArray());
 }
 
-bool CUserPatternObj::IsGreyscalePicture(QByteArrayView data)
+bool CUserPatternObj::IsGreyscalePicture(const QByteArray& data)
 {
     if (LxMetafile::KindOf(data) != LxMetafile::None) {
         // A metafile is tested on a rendering of itself, white where it draws nothing.
@@ -193,7 +192,7 @@ bool CUserPatternObj::IsGreyscalePicture(QByteArrayView data)
         }
         return true;
     }
-    const LxPackedDib dib{QByteArray(data.data(), data.size())};
+    const LxPackedDib dib{data};
     const std::optional<LxPackedDib::Layout> layout = dib.Check();
     if (!layout)
         return false;
