@@ -30,6 +30,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -65,6 +66,79 @@ QImage PatternImageOfDib(const QByteArray& dib)
 {
     const QImage image = QImage::fromData(dib, "BMP");
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+// The level each channel's 0..255 takes at a colour depth's brightness offset: the depth's own
+// effect applied to a row of every level.
+std::array<uchar, 256> PatternDepthLevels(int offset)
+{
+    std::array<uchar, 256> levels{};
+    for (int i = 0; i < 256; ++i)
+        levels[size_t(i)] = uchar(i);
+    if (offset == 0)
+        return levels;
+    QImage row(256, 1, QImage::Format_RGB32);
+    for (int i = 0; i < 256; ++i)
+        row.setPixel(i, 0, qRgb(i, i, i));
+    LxPackedDib dib = CreateDibFromBitmap(row);
+    ApplyColorEffectToDib(dib, UINT(CnCmd::EffectNone), 1.0, offset);
+    const std::optional<LxPackedDib::Layout> layout = dib.Check();
+    if (layout && layout->bitCount == 24 && layout->width == 256) {
+        const BYTE* p = dib.BottomUpRow(*layout, 0);
+        for (int i = 0; i < 256; ++i)
+            levels[size_t(i)] = p[3 * i];
+    }
+    return levels;
+}
+
+// Whether PatternImageOfRows reads the picture: uncompressed, of 24 bits or of 8 with a table.
+bool PatternRowsReadable(const LxPackedDib::Layout& layout)
+{
+    return layout.compression == BI_RGB && (layout.bitCount == 24 || (layout.bitCount == 8 && layout.colors > 0));
+}
+
+// What each grey level of an opaque grey picture becomes when it takes `ink` (black) and
+// `paper` (white), as PatternTintGrey maps it.
+std::array<QRgb, 256> PatternTintLevels(COLORREF ink, COLORREF paper)
+{
+    std::array<QRgb, 256> tint{};
+    for (int v = 0; v < 256; ++v) {
+        auto ch = [v](int i, int p) { return (i * (255 - v) + p * v) / 255; };
+        tint[size_t(v)] = qRgb(ch(GetRValue(ink), GetRValue(paper)), ch(GetGValue(ink), GetGValue(paper)),
+                               ch(GetBValue(ink), GetBValue(paper)));
+    }
+    return tint;
+}
+
+// Such a picture as an opaque image, each channel through `levels`; with `tint`, a grey
+// picture's level then through that.
+QImage PatternImageOfRows(const LxPackedDib& dib, const LxPackedDib::Layout& layout,
+                          const std::array<uchar, 256>& levels, const std::array<QRgb, 256>* tint)
+{
+    QImage image(layout.width, layout.height, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    std::array<QRgb, 256> table{};
+    for (int i = 0; layout.bitCount == 8 && i < layout.colors && i < 256; ++i) {
+        const RGBQUAD c = dib.ColorAt(layout, i);
+        table[size_t(i)] = tint ? (*tint)[levels[c.rgbRed]]
+                                : qRgb(levels[c.rgbRed], levels[c.rgbGreen], levels[c.rgbBlue]);
+    }
+    for (int y = 0; y < layout.height; ++y) {
+        const BYTE* p = dib.BottomUpRow(layout, layout.height - 1 - y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (layout.bitCount == 8) {
+            for (int x = 0; x < layout.width; ++x)
+                out[x] = table[p[x]];
+        } else if (tint) {
+            for (int x = 0; x < layout.width; ++x, p += 3)
+                out[x] = (*tint)[levels[p[2]]];
+        } else {
+            for (int x = 0; x < layout.width; ++x, p += 3)
+                out[x] = qRgb(levels[p[2]], levels[p[1]], levels[p[0]]);
+        }
+    }
+    return image;
 }
 
 // Every pixel maps its grey level between `ink` (black) and `paper` (white).
@@ -365,15 +439,23 @@ int CUserPatternObj::TileImagesMade()
 QImage CUserPatternObj::MakePreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper,
                                             COLORREF sheetInk, COLORREF sheetPaper, bool tinted)
 {
-    // The copy at the colour depth lasts only until its image is made: the image is what is kept.
     LxPackedDib dib(pictureData);
-    if (colorDepth != 100)
-        ApplyColorEffectToDib(dib, UINT(CnCmd::EffectNone), 1.0, int(128 - colorDepth * 128.0 / 100));
     const std::optional<LxPackedDib::Layout> layout = dib.Check();
     if (!layout)
         return QImage();
+    const int depthOffset = int(128 - colorDepth * 128.0 / 100);
     const bool monoDevice = target->IsPrinting() && target->GetDeviceCaps(BITSPIXEL) == 1;
     const bool twoColors = layout->bitCount == 1;
+    if (!monoDevice && !twoColors && PatternRowsReadable(*layout)) {
+        // Read straight from the block's rows at the colour depth: no copy of the block.
+        const std::array<QRgb, 256> tint = PatternTintLevels(sheetInk, sheetPaper);
+        return PatternImageOfRows(dib, *layout, PatternDepthLevels(colorDepth != 100 ? depthOffset : 0),
+                                  tinted ? &tint : nullptr);
+    }
+    // Any other picture goes through a copy at the colour depth, which lasts only until its
+    // image is made.
+    if (colorDepth != 100)
+        ApplyColorEffectToDib(dib, UINT(CnCmd::EffectNone), 1.0, depthOffset);
     if (monoDevice || twoColors || ((flags & LxDraw::MaskSecondPass) && layout->bitCount == 1)) {
         if (monoPicture.isEmpty()) {
             LxPackedDib mono =

@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -356,6 +357,39 @@ TEST_F(UserPatternTest, PictureParts)
             EXPECT_EQ(bytes, c.part);
         }
         EXPECT_EQ(PatternOf(*again)->pictureData, q->pictureData);
+    }
+}
+
+TEST_F(UserPatternTest, AGreyPicturePartIsKeptAsGreysAndDrawsAsItsColourBlock)
+{
+    // A grey PNG decodes to one byte a pixel and is kept at that, with a table of 256 greys; at
+    // a colour depth it draws as the same picture read as 24 bits does.
+    const QImage grey = Checks(12, 8, true).convertToFormat(QImage::Format_Grayscale8);
+    auto p = Measured(0, 0);
+    p->isText = 0;
+    p->SetPicture(CreateDibFromBitmap(Checks(2, 2)).Bytes());
+    const auto bg = ThroughPackage(
+        *p, false,
+        [](LxXmlElement detail) { SetStringAttribute(QStringLiteral("fileName"), QStringLiteral("Object0.png"), detail); },
+        {{QStringLiteral("Object0.png"), Encoded(grey, "png")}});
+    CUserPatternObj* q = PatternOf(*bg);
+    ASSERT_NE(q, nullptr);
+    const std::optional<LxPackedDib::Layout> layout = LxPackedDib(q->pictureData).Check();
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->bitCount, 8);
+    EXPECT_EQ(layout->width, 12);
+    EXPECT_EQ(q->greyscale, 1);
+    CUserPatternObj colour(RECT(0, 0, 1440, 720));
+    colour.isText = 0;
+    colour.SetPicture(CreateDibFromBitmap(grey.convertToFormat(QImage::Format_RGB32)).Bytes());
+    for (const int depth : {100, 50}) {
+        SCOPED_TRACE(depth);
+        q->colorDepth = colour.colorDepth = depth;
+        q->SetRect(RECT(0, 0, 1440, 720));
+        const auto draw = [](CUserPatternObj& pattern) {
+            return PaintLayoutImage(QSize(192, 96), 96, [&](LxDC& dc) { pattern.Draw(&dc, 0x8000); });
+        };
+        EXPECT_EQ(draw(*q), draw(colour));
     }
 }
 
