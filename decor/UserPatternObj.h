@@ -10,8 +10,12 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QTransform>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CUserPatternPanel;
@@ -139,10 +143,23 @@ private:
     void RebuildGuideLine();
     bool DrawText(LxDC& mem, LxDC* target, DWORD flags, COLORREF ink, COLORREF paper);
     bool DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORREF ink, COLORREF paper);
-    // The picture as drawn: colour depth, monochrome copy, decoded into an image.
-    QImage PreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper);
+    // The parts `parts` (in the picture's pixels) of the picture as drawn, one image each:
+    // colour depth, monochrome copy, decoded into an image.
+    std::vector<QImage> PreparedPictures(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper,
+                                         const std::vector<QRect>& parts);
     QImage MakePreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper, COLORREF sheetInk,
-                               COLORREF sheetPaper, bool tinted);
+                               COLORREF sheetPaper, bool tinted, const QRect& part);
+    // The part of a picture of `size` pixels that a tile at `origin` shows of `area` (layout
+    // units), with a pixel around it for the smoothing of its edges; empty when it shows none.
+    static QRect ShownPicturePart(POINT origin, SIZE tile, const QRectF& area, const QSize& size);
+    // The tiles of a raster picture: each tile's part of the picture, made only as far as the
+    // area shows it, and the rectangle (layout units) it covers.
+    struct PictureParts {
+        std::vector<QImage> images;
+        std::vector<std::pair<QRectF, int>> tiles;  // where, and which image
+    };
+    PictureParts ShownPictureParts(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper, const TileGrid& grid,
+                                   SIZE tile, const QTransform& place, const QRectF& shown);
     void WritePicturePart(CLayoutPackage* package, LxXmlElement detail) const;
     void ReadPicturePart(CLayoutPackage* package);
     int TapeLength(DWORD flags) const;

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -112,10 +113,10 @@ std::array<QRgb, 256> PatternTintLevels(COLORREF ink, COLORREF paper)
 
 // Such a picture as an opaque image, each channel through `levels`; with `tint`, a grey
 // picture's level then through that.
-QImage PatternImageOfRows(const LxPackedDib& dib, const LxPackedDib::Layout& layout,
+QImage PatternImageOfRows(const LxPackedDib& dib, const LxPackedDib::Layout& layout, const QRect& part,
                           const std::array<uchar, 256>& levels, const std::array<QRgb, 256>* tint)
 {
-    QImage image(layout.width, layout.height, QImage::Format_RGB32);
+    QImage image(part.width(), part.height(), QImage::Format_RGB32);
     if (image.isNull())
         return image;
     std::array<QRgb, 256> table{};
@@ -124,17 +125,19 @@ QImage PatternImageOfRows(const LxPackedDib& dib, const LxPackedDib::Layout& lay
         table[size_t(i)] = tint ? (*tint)[levels[c.rgbRed]]
                                 : qRgb(levels[c.rgbRed], levels[c.rgbGreen], levels[c.rgbBlue]);
     }
-    for (int y = 0; y < layout.height; ++y) {
-        const BYTE* p = dib.BottomUpRow(layout, layout.height - 1 - y);
+    const int width = part.width();
+    for (int y = 0; y < part.height(); ++y) {
+        const BYTE* p = dib.BottomUpRow(layout, layout.height - 1 - (part.top() + y)) +
+                        qsizetype(part.left()) * (layout.bitCount / 8);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         if (layout.bitCount == 8) {
-            for (int x = 0; x < layout.width; ++x)
+            for (int x = 0; x < width; ++x)
                 out[x] = table[p[x]];
         } else if (tint) {
-            for (int x = 0; x < layout.width; ++x, p += 3)
+            for (int x = 0; x < width; ++x, p += 3)
                 out[x] = (*tint)[levels[p[2]]];
         } else {
-            for (int x = 0; x < layout.width; ++x, p += 3)
+            for (int x = 0; x < width; ++x, p += 3)
                 out[x] = qRgb(levels[p[2]], levels[p[1]], levels[p[0]]);
         }
     }
@@ -163,7 +166,8 @@ void PatternTintGrey(QImage& image, COLORREF ink, COLORREF paper)
 struct CUserPatternObj::PreparedTile {
     QByteArray source;
     std::array<qint64, 7> how{};
-    QImage image;
+    std::vector<QRect> parts;
+    std::vector<QImage> images;
 };
 
 namespace {
@@ -392,10 +396,11 @@ bool CUserPatternObj::DrawText(LxDC& mem, LxDC*, DWORD flags, COLORREF ink, COLO
     return true;
 }
 
-QImage CUserPatternObj::PreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper)
+std::vector<QImage> CUserPatternObj::PreparedPictures(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper,
+                                                     const std::vector<QRect>& parts)
 {
     if (LxMetafile::KindOf(pictureData) != LxMetafile::None)
-        return QImage();
+        return {};
     const bool tinted = greyscale && !target->IsPrinting() && (flags & LxDraw::MonoMask) &&
                         (flags & LxDraw::CallerDefault) && m_pDocument;
     COLORREF sheetInk = 0, sheetPaper = 0;
@@ -406,29 +411,32 @@ QImage CUserPatternObj::PreparedPicture(LxDC* target, DWORD flags, COLORREF ink,
         sheetPaper = target->GetBkColor();
         target->RestoreDC(s);
     }
-    // Everything the image depends on besides the block.
+    // Everything the images depend on besides the block and the parts.
     const bool monoDevice = target->IsPrinting() && target->GetDeviceCaps(BITSPIXEL) == 1;
     const std::array<qint64, 7> how{colorDepth, monoDevice, qint64(flags & LxDraw::MaskSecondPass), tinted,
                                     qint64(ink), qint64(paper), (qint64(sheetInk) << 32) | sheetPaper};
-    const auto same = [this, &how](const std::shared_ptr<const PreparedTile>& tile) {
-        return tile && tile->how == how && tile->source.constData() == pictureData.constData() &&
+    const auto same = [this, &how, &parts](const std::shared_ptr<const PreparedTile>& tile) {
+        return tile && tile->how == how && tile->parts == parts && tile->source.constData() == pictureData.constData() &&
                tile->source.size() == pictureData.size();
     };
     if (same(prepared))
-        return prepared->image;
+        return prepared->images;
     if (auto last = t_lastTile.lock(); same(last)) {
         prepared = std::move(last);
-        return prepared->image;
+        return prepared->images;
     }
     prepared.reset();
-    QImage image = MakePreparedPicture(target, flags, ink, paper, sheetInk, sheetPaper, tinted);
-    if (image.isNull())
-        return image;
+    std::vector<QImage> images;
+    for (const QRect& part : parts) {
+        images.push_back(MakePreparedPicture(target, flags, ink, paper, sheetInk, sheetPaper, tinted, part));
+        if (images.back().isNull())
+            return {};
+    }
     ++t_tileImagesMade;
-    auto tile = std::make_shared<const PreparedTile>(PreparedTile{pictureData, how, image});
+    auto tile = std::make_shared<const PreparedTile>(PreparedTile{pictureData, how, parts, images});
     t_lastTile = tile;
     prepared = std::move(tile);
-    return image;
+    return images;
 }
 
 int CUserPatternObj::TileImagesMade()
@@ -437,19 +445,21 @@ int CUserPatternObj::TileImagesMade()
 }
 
 QImage CUserPatternObj::MakePreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper,
-                                            COLORREF sheetInk, COLORREF sheetPaper, bool tinted)
+                                            COLORREF sheetInk, COLORREF sheetPaper, bool tinted, const QRect& part)
 {
     LxPackedDib dib(pictureData);
     const std::optional<LxPackedDib::Layout> layout = dib.Check();
-    if (!layout)
+    if (!layout || !QRect(0, 0, layout->width, layout->height).contains(part) || part.isEmpty())
         return QImage();
+    // Any picture but the one read straight from its rows is made whole first.
+    const auto shownPart = [&part](const QImage& whole) { return whole.rect() == part ? whole : whole.copy(part); };
     const int depthOffset = int(128 - colorDepth * 128.0 / 100);
     const bool monoDevice = target->IsPrinting() && target->GetDeviceCaps(BITSPIXEL) == 1;
     const bool twoColors = layout->bitCount == 1;
     if (!monoDevice && !twoColors && PatternRowsReadable(*layout)) {
         // Read straight from the block's rows at the colour depth: no copy of the block.
         const std::array<QRgb, 256> tint = PatternTintLevels(sheetInk, sheetPaper);
-        return PatternImageOfRows(dib, *layout, PatternDepthLevels(colorDepth != 100 ? depthOffset : 0),
+        return PatternImageOfRows(dib, *layout, part, PatternDepthLevels(colorDepth != 100 ? depthOffset : 0),
                                   tinted ? &tint : nullptr);
     }
     // Any other picture goes through a copy at the colour depth, which lasts only until its
@@ -472,13 +482,75 @@ QImage CUserPatternObj::MakePreparedPicture(LxDC* target, DWORD flags, COLORREF 
             const bool firstDarker = level(c0) <= level(c1);
             mono.SetColorAt(*ml, 0, quad(firstDarker ? ink : paper));
             mono.SetColorAt(*ml, 1, quad(firstDarker ? paper : ink));
-            return PatternImageOfDib(mono.Bytes());
+            return shownPart(PatternImageOfDib(mono.Bytes()));
         }
     }
     QImage image = PatternImageOfDib(dib.Bytes());
     if (tinted)
         PatternTintGrey(image, sheetInk, sheetPaper);
-    return image;
+    return shownPart(image);
+}
+
+QRect CUserPatternObj::ShownPicturePart(POINT origin, SIZE tile, const QRectF& area, const QSize& size)
+{
+    const QRectF seen = area & QRectF(origin.x, origin.y, tile.cx, tile.cy);
+    if (seen.isEmpty() || tile.cx <= 0 || tile.cy <= 0)
+        return QRect();
+    const double sx = size.width() / double(tile.cx), sy = size.height() / double(tile.cy);
+    const QPoint from(int(std::floor((seen.left() - origin.x) * sx)) - 1,
+                      int(std::floor((seen.top() - origin.y) * sy)) - 1);
+    const QPoint to(int(std::ceil((seen.right() - origin.x) * sx)) + 1,
+                    int(std::ceil((seen.bottom() - origin.y) * sy)) + 1);
+    return QRect(from, to) & QRect(QPoint(0, 0), size);
+}
+
+CUserPatternObj::PictureParts CUserPatternObj::ShownPictureParts(LxDC* target, DWORD flags, COLORREF ink,
+                                                                 COLORREF paper, const TileGrid& grid, SIZE tile,
+                                                                 const QTransform& place, const QRectF& shown)
+{
+    const std::optional<LxPackedDib::Layout> layout = LxPackedDib(pictureData).Check();
+    if (!layout)
+        return {};
+    const QSize size(layout->width, layout->height);
+    bool invertible = false;
+    const QTransform back = place.inverted(&invertible);
+    // The area in layout units (its bounds, when the grid is turned).
+    const QRectF area = invertible ? back.mapRect(shown) : QRectF(-1e9, -1e9, 2e9, 2e9);
+    std::vector<QRect> parts;
+    std::map<std::array<int, 4>, int> found;
+    PictureParts shownParts;
+    qint64 partPixels = 0;
+    for (const POINT& o : grid.origins) {
+        const QRect part = ShownPicturePart(o, tile, area, size);
+        if (part.isEmpty())
+            continue;
+        const auto [at, added] = found.try_emplace({part.x(), part.y(), part.width(), part.height()}, int(parts.size()));
+        if (added) {
+            parts.push_back(part);
+            partPixels += qint64(part.width()) * part.height();
+        }
+        shownParts.tiles.emplace_back(QRectF(o.x, o.y, tile.cx, tile.cy), at->second);
+    }
+    if (parts.empty())
+        return {};
+    // Parts that add up to the picture are made as the whole of it, once, and so is a picture
+    // that is not read from its rows.
+    const bool fromRows =
+        PatternRowsReadable(*layout) && !(target->IsPrinting() && target->GetDeviceCaps(BITSPIXEL) == 1);
+    if (!fromRows || partPixels >= qint64(size.width()) * size.height() || parts.size() > 64) {
+        parts = {QRect(QPoint(0, 0), size)};
+        for (auto& t : shownParts.tiles)
+            t.second = 0;
+    }
+    shownParts.images = PreparedPictures(target, flags, ink, paper, parts);
+    if (shownParts.images.size() != parts.size())
+        return {};
+    const double sx = double(tile.cx) / size.width(), sy = double(tile.cy) / size.height();
+    for (auto& [where, index] : shownParts.tiles) {
+        const QRect& part = parts[size_t(index)];
+        where = QRectF(where.x() + part.x() * sx, where.y() + part.y() * sy, part.width() * sx, part.height() * sy);
+    }
+    return shownParts;
 }
 
 bool CUserPatternObj::DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORREF ink, COLORREF paper)
@@ -492,13 +564,21 @@ bool CUserPatternObj::DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORRE
     const QTransform toDevice = PatternLogicalToDevice(mem);
     const QRectF tileDevice = toDevice.mapRect(QRectF(0, 0, tile.cx, tile.cy));
     const int tileW = std::max(1, qRound(tileDevice.width())), tileH = std::max(1, qRound(tileDevice.height()));
+    const double W = m_rect.right - m_rect.left, H = m_rect.bottom - m_rect.top;
+    QTransform world;
+    world.translate(m_rect.left + W / 2, m_rect.top + H / 2);
+    world.rotate(-angle);
+    world.translate(-W / 2, -H / 2);
+    QPainter& painter = mem.DevicePainter();
+    const QTransform place = world * toDevice;
+    const QRectF shown(0, 0, painter.device()->width(), painter.device()->height());
 
-    QImage picture;
+    PictureParts parts;
     if (LxMetafile::KindOf(pictureData) != LxMetafile::None) {
         // The metafile is played once at the tile's device size; the tiles are copies of it.
         if (qint64(tileW) * tileH * 4 > kMaxPatternImageBytes)
             return false;
-        picture = QImage(tileW, tileH, QImage::Format_ARGB32_Premultiplied);
+        QImage picture(tileW, tileH, QImage::Format_ARGB32_Premultiplied);
         if (picture.isNull())
             return false;
         picture.fill(Qt::transparent);
@@ -506,32 +586,22 @@ bool CUserPatternObj::DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORRE
         tileDc.CountWorkOn(mem);
         if (!LxMetafile::Play(tileDc, pictureData, LxRect(0, 0, tileW, tileH)))
             return false;
+        parts.images.push_back(picture);
+        for (const POINT& o : grid.origins)
+            parts.tiles.emplace_back(QRectF(o.x, o.y, tile.cx, tile.cy), 0);
     } else {
-        picture = PreparedPicture(target, flags, ink, paper);
+        parts = ShownPictureParts(target, flags, ink, paper, grid, tile, place, shown);
     }
-    if (picture.isNull())
+    if (parts.images.empty())
         return false;
 
-    const double W = m_rect.right - m_rect.left, H = m_rect.bottom - m_rect.top;
-    QTransform world;
-    world.translate(m_rect.left + W / 2, m_rect.top + H / 2);
-    world.rotate(-angle);
-    world.translate(-W / 2, -H / 2);
     // Each tile is a picture written: counted before any is, as the drawing calls count theirs,
     // by the pixels it covers on the area. A tile larger than the area costs the area, not itself.
-    QPainter& painter = mem.DevicePainter();
-    const QTransform place = world * toDevice;
-    const QRectF shown(0, 0, painter.device()->width(), painter.device()->height());
-    std::vector<QRectF> drawn;
-    drawn.reserve(grid.origins.size());
     qint64 pixels = 0;
-    for (const POINT& o : grid.origins) {
-        const QRectF at(o.x, o.y, tile.cx, tile.cy);
+    for (const auto& [at, index] : parts.tiles) {
         const QRectF covered = place.mapRect(at) & shown;
-        if (covered.isEmpty())
-            continue;
-        pixels += qint64(std::ceil(covered.width())) * qint64(std::ceil(covered.height()));
-        drawn.push_back(at);
+        if (!covered.isEmpty())
+            pixels += qint64(std::ceil(covered.width())) * qint64(std::ceil(covered.height()));
     }
     if (!mem.CountDeviceItems(qint64(grid.origins.size()), pixels))
         return false;
@@ -539,8 +609,10 @@ bool CUserPatternObj::DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORRE
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setTransform(place);
-    for (const QRectF& at : drawn)
-        painter.drawImage(at, picture);
+    for (const auto& [at, index] : parts.tiles) {
+        if (!(place.mapRect(at) & shown).isEmpty())
+            painter.drawImage(at, parts.images[size_t(index)]);
+    }
     painter.restore();
     return true;
 }
