@@ -122,8 +122,8 @@ QImage PatternImageOfRows(const LxPackedDib& dib, const LxPackedDib::Layout& lay
     std::array<QRgb, 256> table{};
     for (int i = 0; layout.bitCount == 8 && i < layout.colors && i < 256; ++i) {
         const RGBQUAD c = dib.ColorAt(layout, i);
-        table[size_t(i)] = tint ? (*tint)[levels[c.rgbRed]]
-                                : qRgb(levels[c.rgbRed], levels[c.rgbGreen], levels[c.rgbBlue]);
+        table[size_t(i)] =
+            tint ? (*tint)[levels[c.rgbRed]] : qRgb(levels[c.rgbRed], levels[c.rgbGreen], levels[c.rgbBlue]);
     }
     const int width = part.width();
     for (int y = 0; y < part.height(); ++y) {
@@ -397,7 +397,7 @@ bool CUserPatternObj::DrawText(LxDC& mem, LxDC*, DWORD flags, COLORREF ink, COLO
 }
 
 std::vector<QImage> CUserPatternObj::PreparedPictures(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper,
-                                                     const std::vector<QRect>& parts)
+                                                      const std::vector<QRect>& parts)
 {
     if (LxMetafile::KindOf(pictureData) != LxMetafile::None)
         return {};
@@ -413,11 +413,11 @@ std::vector<QImage> CUserPatternObj::PreparedPictures(LxDC* target, DWORD flags,
     }
     // Everything the images depend on besides the block and the parts.
     const bool monoDevice = target->IsPrinting() && target->GetDeviceCaps(BITSPIXEL) == 1;
-    const std::array<qint64, 7> how{colorDepth, monoDevice, qint64(flags & LxDraw::MaskSecondPass), tinted,
+    const std::array<qint64, 7> how{colorDepth,  monoDevice,    qint64(flags & LxDraw::MaskSecondPass), tinted,
                                     qint64(ink), qint64(paper), (qint64(sheetInk) << 32) | sheetPaper};
     const auto same = [this, &how, &parts](const std::shared_ptr<const PreparedTile>& tile) {
-        return tile && tile->how == how && tile->parts == parts && tile->source.constData() == pictureData.constData() &&
-               tile->source.size() == pictureData.size();
+        return tile && tile->how == how && tile->parts == parts &&
+               tile->source.constData() == pictureData.constData() && tile->source.size() == pictureData.size();
     };
     if (same(prepared))
         return prepared->images;
@@ -444,8 +444,8 @@ int CUserPatternObj::TileImagesMade()
     return t_tileImagesMade;
 }
 
-QImage CUserPatternObj::MakePreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper,
-                                            COLORREF sheetInk, COLORREF sheetPaper, bool tinted, const QRect& part)
+QImage CUserPatternObj::MakePreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper, COLORREF sheetInk,
+                                            COLORREF sheetPaper, bool tinted, const QRect& part)
 {
     LxPackedDib dib(pictureData);
     const std::optional<LxPackedDib::Layout> layout = dib.Check();
@@ -524,7 +524,8 @@ CUserPatternObj::PictureParts CUserPatternObj::ShownPictureParts(LxDC* target, D
         const QRect part = ShownPicturePart(o, tile, area, size);
         if (part.isEmpty())
             continue;
-        const auto [at, added] = found.try_emplace({part.x(), part.y(), part.width(), part.height()}, int(parts.size()));
+        const auto [at, added] =
+            found.try_emplace({part.x(), part.y(), part.width(), part.height()}, int(parts.size()));
         if (added) {
             parts.push_back(part);
             partPixels += qint64(part.width()) * part.height();

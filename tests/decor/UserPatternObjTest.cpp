@@ -368,10 +368,12 @@ TEST_F(UserPatternTest, AGreyPicturePartIsKeptAsGreysAndDrawsAsItsColourBlock)
     auto p = Measured(0, 0);
     p->isText = 0;
     p->SetPicture(CreateDibFromBitmap(Checks(2, 2)).Bytes());
-    const auto bg = ThroughPackage(
-        *p, false,
-        [](LxXmlElement detail) { SetStringAttribute(QStringLiteral("fileName"), QStringLiteral("Object0.png"), detail); },
-        {{QStringLiteral("Object0.png"), Encoded(grey, "png")}});
+    const auto bg =
+        ThroughPackage(*p, false,
+                       [](LxXmlElement detail) {
+                           SetStringAttribute(QStringLiteral("fileName"), QStringLiteral("Object0.png"), detail);
+                       },
+                       {{QStringLiteral("Object0.png"), Encoded(grey, "png")}});
     CUserPatternObj* q = PatternOf(*bg);
     ASSERT_NE(q, nullptr);
     const std::optional<LxPackedDib::Layout> layout = LxPackedDib(q->pictureData).Check();
@@ -669,8 +671,8 @@ TEST_F(UserPatternTest, ABackgroundPictureAtTheBudgetIsRefusedAtReadWithThePictu
             "xmlns:style=\"http://schemas.quenral.com/lumarix/2007/lbx/style\" version=\"1.4\">"
             "<lx:body currentSheet=\"Sheet1\">" +
             sheets + "</lx:body></lx:document>";
-        const QString path =
-            CraftedPackage(xml, {{QStringLiteral("Object0.png"), c.side == 8 ? png : PngClaiming(png, c.side, c.side)}});
+        const QString path = CraftedPackage(
+            xml, {{QStringLiteral("Object0.png"), c.side == 8 ? png : PngClaiming(png, c.side, c.side)}});
         MessageRecorder messages;
         CLxDoc doc;
         ASSERT_TRUE(doc.InitNewDocument(FALSE));
