@@ -174,6 +174,7 @@ namespace {
 
 thread_local std::weak_ptr<const CUserPatternObj::PreparedTile> t_lastTile;
 thread_local int t_tileImagesMade = 0;
+thread_local qint64 t_tilePixelsMade = 0;
 
 }  // namespace
 
@@ -431,6 +432,7 @@ std::vector<QImage> CUserPatternObj::PreparedPictures(LxDC* target, DWORD flags,
         images.push_back(MakePreparedPicture(target, flags, ink, paper, sheetInk, sheetPaper, tinted, part));
         if (images.back().isNull())
             return {};
+        t_tilePixelsMade += qint64(images.back().width()) * images.back().height();
     }
     ++t_tileImagesMade;
     auto tile = std::make_shared<const PreparedTile>(PreparedTile{pictureData, how, parts, images});
@@ -442,6 +444,11 @@ std::vector<QImage> CUserPatternObj::PreparedPictures(LxDC* target, DWORD flags,
 int CUserPatternObj::TileImagesMade()
 {
     return t_tileImagesMade;
+}
+
+qint64 CUserPatternObj::TilePixelsMade()
+{
+    return t_tilePixelsMade;
 }
 
 QImage CUserPatternObj::MakePreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper, COLORREF sheetInk,

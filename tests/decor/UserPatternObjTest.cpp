@@ -717,23 +717,29 @@ TEST_F(UserPatternTest, ThePagesOfOnePictureDrawItThroughOneImage)
 TEST_F(UserPatternTest, ATileLargerThanItsAreaCountsOnlyTheAreaItCovers)
 {
     // Pictures whose tile is larger than the area, one sixteen times the other: the larger
-    // counts no more work than the smaller (it has no more tiles, and they cover the same area).
-    std::vector<qint64> work;
+    // counts no more work than the smaller (it has no more tiles, and they cover the same area),
+    // and of either only the part the area shows is made.
+    std::vector<qint64> work, made;
     for (const int side : {600, 2400}) {
         CUserPatternObj p(RECT(0, 0, 1440, 720));
         p.isText = 0;
         p.colorDepth = 100;
         p.SetPicture(CreateDibFromBitmap(Checks(side, side)).Bytes());
         ASSERT_GT(p.PictureTileSize().cx, 1440);
+        const qint64 before = CUserPatternObj::TilePixelsMade();
         PaintLayoutImage(QSize(192, 96), 96, [&](LxDC& dc) {
             p.Draw(&dc, 0x8000);
             EXPECT_FALSE(dc.Stopped());
             work.push_back(dc.PageWork());
         });
+        made.push_back(CUserPatternObj::TilePixelsMade() - before);
     }
     ASSERT_EQ(work.size(), 2u);
     EXPECT_GT(work[0], 0);
     EXPECT_LE(work[1], work[0]);
+    EXPECT_GT(made[0], 0);
+    EXPECT_LE(made[1], made[0]);
+    EXPECT_LT(made[0], 600 * 600 / 2);
 }
 
 }  // namespace
