@@ -129,7 +129,6 @@ int CUserPatternObj::CopyStyle(const CLxObj* source, UINT)
     savedSeamless = o->savedSeamless;
     seamlessImpossible = o->seamlessImpossible;
     watermarkDepth = o->watermarkDepth;
-    depthPicture.clear();
     return 1;
 }
 
@@ -193,7 +192,6 @@ void CUserPatternObj::CopyFrom(const CUserPatternObj& source)
     patternId = source.patternId;
     fileName = source.fileName;
     SetText(source.text, 0);
-    depthPicture.clear();
     monoPicture.clear();
     pictureData = source.pictureData.left(PictureDataSize(source.pictureData));
     originalBytes = source.originalBytes;
@@ -635,7 +633,6 @@ qsizetype CUserPatternObj::PictureDataSize(QByteArrayView data)
 void CUserPatternObj::SetPicture(const QByteArray& picture, const QByteArray& original)
 {
     pictureData = picture.left(PictureDataSize(picture));
-    depthPicture.clear();
     monoPicture.clear();
     originalBytes = original.isEmpty() ? pictureData : original;
     greyscale = IsGreyscalePicture(pictureData) ? 1 : 0;

@@ -10,7 +10,12 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QTransform>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 class CUserPatternPanel;
@@ -57,8 +62,13 @@ public:
     // metafile's words, the enhanced metafile's byte count; 0 for anything else and for a
     // claim past the end of the block.
     static qsizetype PictureDataSize(QByteArrayView data);
-    // Whether every pixel of the picture is grey.
-    static bool IsGreyscalePicture(QByteArrayView data);
+    // The sets of images of pictures made to be drawn as tiles on this thread so far, and their
+    // pixels (tests count them).
+    static int TileImagesMade();
+    static qint64 TilePixelsMade();
+    // Whether every pixel of the picture is grey. The block is looked at where it lies, never
+    // copied.
+    static bool IsGreyscalePicture(const QByteArray& data);
 
     // Measures one text repetition (runWidth, runHeight and the glyph positions).
     void MeasureRun();
@@ -103,7 +113,6 @@ public:
     int watermark = 0;
     int seamlessImpossible = 0;
     QByteArray pictureData;
-    QByteArray depthPicture;
     QByteArray monoPicture;
     QByteArray originalBytes;
     int greyscale = 0;
@@ -136,10 +145,33 @@ private:
     void RebuildGuideLine();
     bool DrawText(LxDC& mem, LxDC* target, DWORD flags, COLORREF ink, COLORREF paper);
     bool DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORREF ink, COLORREF paper);
-    // The picture as drawn: colour depth, monochrome copy, decoded into an image.
-    QImage PreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper);
+    // The parts `parts` (in the picture's pixels) of the picture as drawn, one image each:
+    // colour depth, monochrome copy, decoded into an image.
+    std::vector<QImage> PreparedPictures(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper,
+                                         const std::vector<QRect>& parts);
+    QImage MakePreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper, COLORREF sheetInk,
+                               COLORREF sheetPaper, bool tinted, const QRect& part);
+    // The part of a picture of `size` pixels that a tile at `origin` shows of `area` (layout
+    // units), with a pixel around it for the smoothing of its edges; empty when it shows none.
+    static QRect ShownPicturePart(POINT origin, SIZE tile, const QRectF& area, const QSize& size);
+    // The tiles of a raster picture: each tile's part of the picture, made only as far as the
+    // area shows it, and the rectangle (layout units) it covers.
+    struct PictureParts {
+        std::vector<QImage> images;
+        std::vector<std::pair<QRectF, int>> tiles;  // where, and which image
+    };
+    PictureParts ShownPictureParts(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper, const TileGrid& grid,
+                                   SIZE tile, const QTransform& place, const QRectF& shown);
     void WritePicturePart(CLayoutPackage* package, LxXmlElement detail) const;
     void ReadPicturePart(CLayoutPackage* package);
     int TapeLength(DWORD flags) const;
     bool SheetTurned() const;
+
+public:
+    struct PreparedTile;
+
+private:
+    // The image last drawn and what it was made of. The backgrounds of many pages name one
+    // picture block: they are handed the same image while any of them holds it.
+    std::shared_ptr<const PreparedTile> prepared;
 };

@@ -21,12 +21,18 @@
 #include "text/LxGlyphPolygons.h"
 
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPainterPath>
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -56,9 +62,86 @@ COLORREF PatternShadowColor(COLORREF ink, COLORREF paper, int depth)
                mix(GetBValue(ink), GetBValue(paper)));
 }
 
+// An opaque picture stays 32-bit opaque: a premultiplied copy would only repeat it.
 QImage PatternImageOfDib(const QByteArray& dib)
 {
-    return QImage::fromData(dib, "BMP").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image = QImage::fromData(dib, "BMP");
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+// The level each channel's 0..255 takes at a colour depth's brightness offset: the depth's own
+// effect applied to a row of every level.
+std::array<uchar, 256> PatternDepthLevels(int offset)
+{
+    std::array<uchar, 256> levels{};
+    for (int i = 0; i < 256; ++i)
+        levels[size_t(i)] = uchar(i);
+    if (offset == 0)
+        return levels;
+    QImage row(256, 1, QImage::Format_RGB32);
+    for (int i = 0; i < 256; ++i)
+        row.setPixel(i, 0, qRgb(i, i, i));
+    LxPackedDib dib = CreateDibFromBitmap(row);
+    ApplyColorEffectToDib(dib, UINT(CnCmd::EffectNone), 1.0, offset);
+    const std::optional<LxPackedDib::Layout> layout = dib.Check();
+    if (layout && layout->bitCount == 24 && layout->width == 256) {
+        const BYTE* p = dib.BottomUpRow(*layout, 0);
+        for (int i = 0; i < 256; ++i)
+            levels[size_t(i)] = p[3 * i];
+    }
+    return levels;
+}
+
+// Whether PatternImageOfRows reads the picture: uncompressed, of 24 bits or of 8 with a table.
+bool PatternRowsReadable(const LxPackedDib::Layout& layout)
+{
+    return layout.compression == BI_RGB && (layout.bitCount == 24 || (layout.bitCount == 8 && layout.colors > 0));
+}
+
+// What each grey level of an opaque grey picture becomes when it takes `ink` (black) and
+// `paper` (white), as PatternTintGrey maps it.
+std::array<QRgb, 256> PatternTintLevels(COLORREF ink, COLORREF paper)
+{
+    std::array<QRgb, 256> tint{};
+    for (int v = 0; v < 256; ++v) {
+        auto ch = [v](int i, int p) { return (i * (255 - v) + p * v) / 255; };
+        tint[size_t(v)] = qRgb(ch(GetRValue(ink), GetRValue(paper)), ch(GetGValue(ink), GetGValue(paper)),
+                               ch(GetBValue(ink), GetBValue(paper)));
+    }
+    return tint;
+}
+
+// Such a picture as an opaque image, each channel through `levels`; with `tint`, a grey
+// picture's level then through that.
+QImage PatternImageOfRows(const LxPackedDib& dib, const LxPackedDib::Layout& layout, const QRect& part,
+                          const std::array<uchar, 256>& levels, const std::array<QRgb, 256>* tint)
+{
+    QImage image(part.width(), part.height(), QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    std::array<QRgb, 256> table{};
+    for (int i = 0; layout.bitCount == 8 && i < layout.colors && i < 256; ++i) {
+        const RGBQUAD c = dib.ColorAt(layout, i);
+        table[size_t(i)] =
+            tint ? (*tint)[levels[c.rgbRed]] : qRgb(levels[c.rgbRed], levels[c.rgbGreen], levels[c.rgbBlue]);
+    }
+    const int width = part.width();
+    for (int y = 0; y < part.height(); ++y) {
+        const BYTE* p = dib.BottomUpRow(layout, layout.height - 1 - (part.top() + y)) +
+                        qsizetype(part.left()) * (layout.bitCount / 8);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (layout.bitCount == 8) {
+            for (int x = 0; x < width; ++x)
+                out[x] = table[p[x]];
+        } else if (tint) {
+            for (int x = 0; x < width; ++x, p += 3)
+                out[x] = (*tint)[levels[p[2]]];
+        } else {
+            for (int x = 0; x < width; ++x, p += 3)
+                out[x] = qRgb(levels[p[2]], levels[p[1]], levels[p[0]]);
+        }
+    }
+    return image;
 }
 
 // Every pixel maps its grey level between `ink` (black) and `paper` (white).
@@ -75,6 +158,23 @@ void PatternTintGrey(QImage& image, COLORREF ink, COLORREF paper)
         }
     }
 }
+
+}  // namespace
+
+// The image of a picture as its tiles draw it, and what it was made of: the block (held, so that
+// no other block takes its address) and the drawing's depth, device and colours.
+struct CUserPatternObj::PreparedTile {
+    QByteArray source;
+    std::array<qint64, 7> how{};
+    std::vector<QRect> parts;
+    std::vector<QImage> images;
+};
+
+namespace {
+
+thread_local std::weak_ptr<const CUserPatternObj::PreparedTile> t_lastTile;
+thread_local int t_tileImagesMade = 0;
+thread_local qint64 t_tilePixelsMade = 0;
 
 }  // namespace
 
@@ -297,25 +397,82 @@ bool CUserPatternObj::DrawText(LxDC& mem, LxDC*, DWORD flags, COLORREF ink, COLO
     return true;
 }
 
-QImage CUserPatternObj::PreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper)
+std::vector<QImage> CUserPatternObj::PreparedPictures(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper,
+                                                      const std::vector<QRect>& parts)
 {
-    const QByteArrayView data(pictureData);
-    if (LxMetafile::KindOf(data) != LxMetafile::None)
-        return QImage();
-    LxPackedDib dib(pictureData);
-    if (colorDepth != 100) {
-        if (depthPicture.isEmpty()) {
-            LxPackedDib copy(pictureData);
-            ApplyColorEffectToDib(copy, UINT(CnCmd::EffectNone), 1.0, int(128 - colorDepth * 128.0 / 100));
-            depthPicture = copy.Bytes();
-        }
-        dib = LxPackedDib(depthPicture);
+    if (LxMetafile::KindOf(pictureData) != LxMetafile::None)
+        return {};
+    const bool tinted = greyscale && !target->IsPrinting() && (flags & LxDraw::MonoMask) &&
+                        (flags & LxDraw::CallerDefault) && m_pDocument;
+    COLORREF sheetInk = 0, sheetPaper = 0;
+    if (tinted) {
+        const int s = target->SaveDC();
+        m_pDocument->SetPageColours(target);
+        sheetInk = target->GetTextColor();
+        sheetPaper = target->GetBkColor();
+        target->RestoreDC(s);
     }
+    // Everything the images depend on besides the block and the parts.
+    const bool monoDevice = target->IsPrinting() && target->GetDeviceCaps(BITSPIXEL) == 1;
+    const std::array<qint64, 7> how{colorDepth,  monoDevice,    qint64(flags & LxDraw::MaskSecondPass), tinted,
+                                    qint64(ink), qint64(paper), (qint64(sheetInk) << 32) | sheetPaper};
+    const auto same = [this, &how, &parts](const std::shared_ptr<const PreparedTile>& tile) {
+        return tile && tile->how == how && tile->parts == parts &&
+               tile->source.constData() == pictureData.constData() && tile->source.size() == pictureData.size();
+    };
+    if (same(prepared))
+        return prepared->images;
+    if (auto last = t_lastTile.lock(); same(last)) {
+        prepared = std::move(last);
+        return prepared->images;
+    }
+    prepared.reset();
+    std::vector<QImage> images;
+    for (const QRect& part : parts) {
+        images.push_back(MakePreparedPicture(target, flags, ink, paper, sheetInk, sheetPaper, tinted, part));
+        if (images.back().isNull())
+            return {};
+        t_tilePixelsMade += qint64(images.back().width()) * images.back().height();
+    }
+    ++t_tileImagesMade;
+    auto tile = std::make_shared<const PreparedTile>(PreparedTile{pictureData, how, parts, images});
+    t_lastTile = tile;
+    prepared = std::move(tile);
+    return images;
+}
+
+int CUserPatternObj::TileImagesMade()
+{
+    return t_tileImagesMade;
+}
+
+qint64 CUserPatternObj::TilePixelsMade()
+{
+    return t_tilePixelsMade;
+}
+
+QImage CUserPatternObj::MakePreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper, COLORREF sheetInk,
+                                            COLORREF sheetPaper, bool tinted, const QRect& part)
+{
+    LxPackedDib dib(pictureData);
     const std::optional<LxPackedDib::Layout> layout = dib.Check();
-    if (!layout)
+    if (!layout || !QRect(0, 0, layout->width, layout->height).contains(part) || part.isEmpty())
         return QImage();
+    // Any picture but the one read straight from its rows is made whole first.
+    const auto shownPart = [&part](const QImage& whole) { return whole.rect() == part ? whole : whole.copy(part); };
+    const int depthOffset = int(128 - colorDepth * 128.0 / 100);
     const bool monoDevice = target->IsPrinting() && target->GetDeviceCaps(BITSPIXEL) == 1;
     const bool twoColors = layout->bitCount == 1;
+    if (!monoDevice && !twoColors && PatternRowsReadable(*layout)) {
+        // Read straight from the block's rows at the colour depth: no copy of the block.
+        const std::array<QRgb, 256> tint = PatternTintLevels(sheetInk, sheetPaper);
+        return PatternImageOfRows(dib, *layout, part, PatternDepthLevels(colorDepth != 100 ? depthOffset : 0),
+                                  tinted ? &tint : nullptr);
+    }
+    // Any other picture goes through a copy at the colour depth, which lasts only until its
+    // image is made.
+    if (colorDepth != 100)
+        ApplyColorEffectToDib(dib, UINT(CnCmd::EffectNone), 1.0, depthOffset);
     if (monoDevice || twoColors || ((flags & LxDraw::MaskSecondPass) && layout->bitCount == 1)) {
         if (monoPicture.isEmpty()) {
             LxPackedDib mono =
@@ -332,19 +489,76 @@ QImage CUserPatternObj::PreparedPicture(LxDC* target, DWORD flags, COLORREF ink,
             const bool firstDarker = level(c0) <= level(c1);
             mono.SetColorAt(*ml, 0, quad(firstDarker ? ink : paper));
             mono.SetColorAt(*ml, 1, quad(firstDarker ? paper : ink));
-            return PatternImageOfDib(mono.Bytes());
+            return shownPart(PatternImageOfDib(mono.Bytes()));
         }
     }
     QImage image = PatternImageOfDib(dib.Bytes());
-    if (greyscale && !target->IsPrinting() && (flags & LxDraw::MonoMask) && (flags & LxDraw::CallerDefault) &&
-        m_pDocument) {
-        const int s = target->SaveDC();
-        m_pDocument->SetPageColours(target);
-        const COLORREF sheetInk = target->GetTextColor(), sheetPaper = target->GetBkColor();
-        target->RestoreDC(s);
+    if (tinted)
         PatternTintGrey(image, sheetInk, sheetPaper);
+    return shownPart(image);
+}
+
+QRect CUserPatternObj::ShownPicturePart(POINT origin, SIZE tile, const QRectF& area, const QSize& size)
+{
+    const QRectF seen = area & QRectF(origin.x, origin.y, tile.cx, tile.cy);
+    if (seen.isEmpty() || tile.cx <= 0 || tile.cy <= 0)
+        return QRect();
+    const double sx = size.width() / double(tile.cx), sy = size.height() / double(tile.cy);
+    const QPoint from(int(std::floor((seen.left() - origin.x) * sx)) - 1,
+                      int(std::floor((seen.top() - origin.y) * sy)) - 1);
+    const QPoint to(int(std::ceil((seen.right() - origin.x) * sx)) + 1,
+                    int(std::ceil((seen.bottom() - origin.y) * sy)) + 1);
+    return QRect(from, to) & QRect(QPoint(0, 0), size);
+}
+
+CUserPatternObj::PictureParts CUserPatternObj::ShownPictureParts(LxDC* target, DWORD flags, COLORREF ink,
+                                                                 COLORREF paper, const TileGrid& grid, SIZE tile,
+                                                                 const QTransform& place, const QRectF& shown)
+{
+    const std::optional<LxPackedDib::Layout> layout = LxPackedDib(pictureData).Check();
+    if (!layout)
+        return {};
+    const QSize size(layout->width, layout->height);
+    bool invertible = false;
+    const QTransform back = place.inverted(&invertible);
+    // The area in layout units (its bounds, when the grid is turned).
+    const QRectF area = invertible ? back.mapRect(shown) : QRectF(-1e9, -1e9, 2e9, 2e9);
+    std::vector<QRect> parts;
+    std::map<std::array<int, 4>, int> found;
+    PictureParts shownParts;
+    qint64 partPixels = 0;
+    for (const POINT& o : grid.origins) {
+        const QRect part = ShownPicturePart(o, tile, area, size);
+        if (part.isEmpty())
+            continue;
+        const auto [at, added] =
+            found.try_emplace({part.x(), part.y(), part.width(), part.height()}, int(parts.size()));
+        if (added) {
+            parts.push_back(part);
+            partPixels += qint64(part.width()) * part.height();
+        }
+        shownParts.tiles.emplace_back(QRectF(o.x, o.y, tile.cx, tile.cy), at->second);
     }
-    return image;
+    if (parts.empty())
+        return {};
+    // Parts that add up to the picture are made as the whole of it, once, and so is a picture
+    // that is not read from its rows.
+    const bool fromRows =
+        PatternRowsReadable(*layout) && !(target->IsPrinting() && target->GetDeviceCaps(BITSPIXEL) == 1);
+    if (!fromRows || partPixels >= qint64(size.width()) * size.height() || parts.size() > 64) {
+        parts = {QRect(QPoint(0, 0), size)};
+        for (auto& t : shownParts.tiles)
+            t.second = 0;
+    }
+    shownParts.images = PreparedPictures(target, flags, ink, paper, parts);
+    if (shownParts.images.size() != parts.size())
+        return {};
+    const double sx = double(tile.cx) / size.width(), sy = double(tile.cy) / size.height();
+    for (auto& [where, index] : shownParts.tiles) {
+        const QRect& part = parts[size_t(index)];
+        where = QRectF(where.x() + part.x() * sx, where.y() + part.y() * sy, part.width() * sx, part.height() * sy);
+    }
+    return shownParts;
 }
 
 bool CUserPatternObj::DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORREF ink, COLORREF paper)
@@ -358,13 +572,21 @@ bool CUserPatternObj::DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORRE
     const QTransform toDevice = PatternLogicalToDevice(mem);
     const QRectF tileDevice = toDevice.mapRect(QRectF(0, 0, tile.cx, tile.cy));
     const int tileW = std::max(1, qRound(tileDevice.width())), tileH = std::max(1, qRound(tileDevice.height()));
+    const double W = m_rect.right - m_rect.left, H = m_rect.bottom - m_rect.top;
+    QTransform world;
+    world.translate(m_rect.left + W / 2, m_rect.top + H / 2);
+    world.rotate(-angle);
+    world.translate(-W / 2, -H / 2);
+    QPainter& painter = mem.DevicePainter();
+    const QTransform place = world * toDevice;
+    const QRectF shown(0, 0, painter.device()->width(), painter.device()->height());
 
-    QImage picture;
+    PictureParts parts;
     if (LxMetafile::KindOf(pictureData) != LxMetafile::None) {
         // The metafile is played once at the tile's device size; the tiles are copies of it.
         if (qint64(tileW) * tileH * 4 > kMaxPatternImageBytes)
             return false;
-        picture = QImage(tileW, tileH, QImage::Format_ARGB32_Premultiplied);
+        QImage picture(tileW, tileH, QImage::Format_ARGB32_Premultiplied);
         if (picture.isNull())
             return false;
         picture.fill(Qt::transparent);
@@ -372,27 +594,33 @@ bool CUserPatternObj::DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORRE
         tileDc.CountWorkOn(mem);
         if (!LxMetafile::Play(tileDc, pictureData, LxRect(0, 0, tileW, tileH)))
             return false;
+        parts.images.push_back(picture);
+        for (const POINT& o : grid.origins)
+            parts.tiles.emplace_back(QRectF(o.x, o.y, tile.cx, tile.cy), 0);
     } else {
-        picture = PreparedPicture(target, flags, ink, paper);
+        parts = ShownPictureParts(target, flags, ink, paper, grid, tile, place, shown);
     }
-    if (picture.isNull())
+    if (parts.images.empty())
         return false;
 
-    const double W = m_rect.right - m_rect.left, H = m_rect.bottom - m_rect.top;
-    QTransform world;
-    world.translate(m_rect.left + W / 2, m_rect.top + H / 2);
-    world.rotate(-angle);
-    world.translate(-W / 2, -H / 2);
-    // Each tile is a picture written: counted before any is, as the drawing calls count theirs.
-    if (!mem.CountDeviceItems(qint64(grid.origins.size()), qint64(grid.origins.size()) * tileW * tileH))
+    // Each tile is a picture written: counted before any is, as the drawing calls count theirs,
+    // by the pixels it covers on the area. A tile larger than the area costs the area, not itself.
+    qint64 pixels = 0;
+    for (const auto& [at, index] : parts.tiles) {
+        const QRectF covered = place.mapRect(at) & shown;
+        if (!covered.isEmpty())
+            pixels += qint64(std::ceil(covered.width())) * qint64(std::ceil(covered.height()));
+    }
+    if (!mem.CountDeviceItems(qint64(grid.origins.size()), pixels))
         return false;
-    QPainter& painter = mem.DevicePainter();
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setTransform(world * toDevice);
-    for (const POINT& o : grid.origins)
-        painter.drawImage(QRectF(o.x, o.y, tile.cx, tile.cy), picture);
+    painter.setTransform(place);
+    for (const auto& [at, index] : parts.tiles) {
+        if (!(place.mapRect(at) & shown).isEmpty())
+            painter.drawImage(at, parts.images[size_t(index)]);
+    }
     painter.restore();
     return true;
 }

@@ -15,6 +15,9 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <cstring>
+#include <optional>
+
 namespace {
 
 const QString kDetailElement = QStringLiteral("style:userPatternDetail");
@@ -33,6 +36,29 @@ const QString kPatternTag = QStringLiteral("pattern");
 const QString kPatternOriginalTag = QStringLiteral("pattern original");
 const QString kPatternGreyTag = QStringLiteral("pattern grey");
 
+// A grey picture as an 8-bit block of 256 greys: a third of the 24-bit block, made with no
+// 32-bit copy on the way.
+QByteArray GreyPatternDib(const QImage& image)
+{
+    const int w = image.width(), h = image.height();
+    LxPackedDib dib = LxPackedDib::Create(w, h, 8, 256, 0, 0, false);
+    // The bits are read back with no stated image size, as every decoded picture's are.
+    BITMAPINFOHEADER info = dib.InfoHeader();
+    info.biSizeImage = 0;
+    dib.SetInfoHeader(info);
+    const std::optional<LxPackedDib::Layout> layout = dib.Check();
+    if (!layout)
+        return QByteArray();
+    for (int i = 0; i < 256; ++i)
+        dib.SetColorAt(*layout, i, {BYTE(i), BYTE(i), BYTE(i), 0});
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = dib.StoredRow(*layout, h - 1 - y);
+        std::memcpy(row, image.constScanLine(y), size_t(w));
+        std::memset(row + w, 0, size_t(layout->stride - w));
+    }
+    return dib.Bytes();
+}
+
 // A raster picture decoded in memory into a packed DIB; empty when it cannot be read or its
 // pixels pass the picture budget. The decode and the image the pattern is drawn through are
 // charged before anything is decoded (after, for a file that does not tell its size first).
@@ -50,6 +76,8 @@ QByteArray DecodePatternRaster(const QByteArray& bytes)
     const QImage image = reader.read();
     if (image.isNull() || (!size.isValid() && !LxPictureBudget::Charge(2 * qint64(image.width()) * image.height())))
         return QByteArray();
+    if (image.format() == QImage::Format_Grayscale8)
+        return GreyPatternDib(image);
     return CreateDibFromBitmap(image).Bytes();
 }
 
@@ -127,7 +155,6 @@ void CUserPatternObj::ReadPicturePart(CLayoutPackage* package)
 {
     pictureData.clear();
     originalBytes.clear();
-    depthPicture.clear();
     monoPicture.clear();
     greyscale = 0;
     if (!package || !IsPlainPartName(fileName))
@@ -173,7 +200,7 @@ void CUserPatternObj::ReadPicturePart(CLayoutPackage* package)
     package->KeepDerived(fileName, kPatternGreyTag, greyscale ? QByteArray("1") : QByteArray());
 }
 
-bool CUserPatternObj::IsGreyscalePicture(QByteArrayView data)
+bool CUserPatternObj::IsGreyscalePicture(const QByteArray& data)
 {
     if (LxMetafile::KindOf(data) != LxMetafile::None) {
         // A metafile is tested on a rendering of itself, white where it draws nothing.
@@ -193,7 +220,7 @@ bool CUserPatternObj::IsGreyscalePicture(QByteArrayView data)
         }
         return true;
     }
-    const LxPackedDib dib{QByteArray(data.data(), data.size())};
+    const LxPackedDib dib{data};
     const std::optional<LxPackedDib::Layout> layout = dib.Check();
     if (!layout)
         return false;

@@ -6,16 +6,19 @@
 #include "DecorTestSupport.h"
 #include "common/GoldenImage.h"
 #include "common/LayoutImage.h"
+#include "common/MessageRecorder.h"
 #include "common/MetafileWriter.h"
 #include "common/PdfRaster.h"
 #include "graphics/BkgrObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
 #include "layout/LayoutSheet.h"
+#include "layout/LxDoc.h"
 #include "layout/LxUserPattern.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxPictureBudget.h"
 #include "platform/DibHelpers.h"
 #include "platform/ImageFileFormat.h"
 #include "platform/LxProfile.h"
@@ -25,8 +28,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
+#include <QtEndian>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -353,6 +360,41 @@ TEST_F(UserPatternTest, PictureParts)
     }
 }
 
+TEST_F(UserPatternTest, AGreyPicturePartIsKeptAsGreysAndDrawsAsItsColourBlock)
+{
+    // A grey PNG decodes to one byte a pixel and is kept at that, with a table of 256 greys; at
+    // a colour depth it draws as the same picture read as 24 bits does.
+    const QImage grey = Checks(12, 8, true).convertToFormat(QImage::Format_Grayscale8);
+    auto p = Measured(0, 0);
+    p->isText = 0;
+    p->SetPicture(CreateDibFromBitmap(Checks(2, 2)).Bytes());
+    const auto bg =
+        ThroughPackage(*p, false,
+                       [](LxXmlElement detail) {
+                           SetStringAttribute(QStringLiteral("fileName"), QStringLiteral("Object0.png"), detail);
+                       },
+                       {{QStringLiteral("Object0.png"), Encoded(grey, "png")}});
+    CUserPatternObj* q = PatternOf(*bg);
+    ASSERT_NE(q, nullptr);
+    const std::optional<LxPackedDib::Layout> layout = LxPackedDib(q->pictureData).Check();
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->bitCount, 8);
+    EXPECT_EQ(layout->width, 12);
+    EXPECT_EQ(q->greyscale, 1);
+    CUserPatternObj colour(RECT(0, 0, 1440, 720));
+    colour.isText = 0;
+    colour.SetPicture(CreateDibFromBitmap(grey.convertToFormat(QImage::Format_RGB32)).Bytes());
+    for (const int depth : {100, 50}) {
+        SCOPED_TRACE(depth);
+        q->colorDepth = colour.colorDepth = depth;
+        q->SetRect(RECT(0, 0, 1440, 720));
+        const auto draw = [](CUserPatternObj& pattern) {
+            return PaintLayoutImage(QSize(192, 96), 96, [&](LxDC& dc) { pattern.Draw(&dc, 0x8000); });
+        };
+        EXPECT_EQ(draw(*q), draw(colour));
+    }
+}
+
 TEST_F(UserPatternTest, CraftedPackagesLoadNothingHarmful)
 {
     // A part outside the working folder, a bitmap whose header claims more than the part, an
@@ -490,7 +532,6 @@ TEST_P(UserPatternRenderTest, MatchesGoldensAndPrintsTheSame)
     scene.make(p);
     for (int dpi : {96, 300}) {
         const QSize size(2 * dpi, dpi);
-        p.depthPicture.clear();
         p.monoPicture.clear();
         const QImage image = PaintLayoutImage(size, dpi, [&](LxDC& dc) { p.Draw(&dc, scene.flags | 0x8000); });
         const QString name = QStringLiteral("pattern_%1_%2").arg(QString::fromLatin1(scene.name)).arg(dpi);
@@ -584,6 +625,121 @@ TEST_F(UserPatternTest, GreyPicturesTakeTheSheetsInkAndPaperOnScreen)
         QSize(192, 96), 96, [&](LxDC& dc) { p.Draw(&dc, 0x8000 | LxDraw::MonoMask | LxDraw::CallerDefault); });
     EXPECT_TRUE(GoldenImage::Matches(image, QStringLiteral(CARDENO_TEST_DATA),
                                      QStringLiteral("pattern_picture_grey_96"), kPatternTolerance));
+}
+
+// A PNG whose header claims w x h pixels: what a reader learns before it decodes anything.
+QByteArray PngClaiming(const QByteArray& png, quint32 w, quint32 h)
+{
+    QByteArray bytes = png;
+    qToBigEndian(w, bytes.data() + 16);
+    qToBigEndian(h, bytes.data() + 20);
+    // The header chunk's CRC covers its type and data.
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    qToBigEndian(~crc, bytes.data() + 29);
+    return bytes;
+}
+
+TEST_F(UserPatternTest, ABackgroundPictureAtTheBudgetIsRefusedAtReadWithThePictureMessage)
+{
+    // Pages whose backgrounds name one picture part: the part is charged once, its decode and
+    // its drawn image, before any pixel is decoded. A picture past the budget is never decoded.
+    const QByteArray png = Encoded(Checks(8, 8), "png");
+    const qint64 side = 12000;
+    ASSERT_GT(2 * side * side, LxPictureBudget::kMaxPixels);
+    const struct {
+        quint32 side;
+        bool opens;
+    } cases[] = {{8, true}, {quint32(side), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        QByteArray sheets;
+        for (int page = 1; page <= 3; ++page)
+            sheets += QStringLiteral(
+                          "<style:sheet name=\"Sheet%1\"><style:backGround x=\"0pt\" y=\"0pt\" width=\"0pt\" "
+                          "height=\"0pt\" brushStyle=\"NULL\" userPattern=\"IMAGE\"><style:userPatternDetail "
+                          "colorDepth=\"70\" fileName=\"Object0.png\"/></style:backGround><lx:objects/></style:sheet>")
+                          .arg(page)
+                          .toUtf8();
+        const QByteArray xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><lx:document "
+            "xmlns:lx=\"http://schemas.quenral.com/lumarix/2007/lbx/main\" "
+            "xmlns:style=\"http://schemas.quenral.com/lumarix/2007/lbx/style\" version=\"1.4\">"
+            "<lx:body currentSheet=\"Sheet1\">" +
+            sheets + "</lx:body></lx:document>";
+        const QString path = CraftedPackage(
+            xml, {{QStringLiteral("Object0.png"), c.side == 8 ? png : PngClaiming(png, c.side, c.side)}});
+        MessageRecorder messages;
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        EXPECT_EQ(bool(doc.OnOpenDocument(path)), c.opens);
+        if (c.opens) {
+            EXPECT_TRUE(messages.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text, LxPictureBudget::Message());
+    }
+}
+
+TEST_F(UserPatternTest, ThePagesOfOnePictureDrawItThroughOneImage)
+{
+    // The backgrounds of many pages share the picture block they were read from; at the same
+    // depth and colours the first page's image serves every page, and another depth makes one
+    // more.
+    const QByteArray dib = PatternDib(false);
+    std::vector<std::unique_ptr<CUserPatternObj>> pages;
+    for (int i = 0; i < 50; ++i) {
+        pages.push_back(std::make_unique<CUserPatternObj>(RECT(0, 0, 1440, 720)));
+        pages.back()->isText = 0;
+        pages.back()->colorDepth = 70;
+        pages.back()->SetPicture(dib);
+    }
+    const int before = CUserPatternObj::TileImagesMade();
+    QImage first;
+    for (const auto& page : pages) {
+        const QImage image = PaintLayoutImage(QSize(192, 96), 96, [&](LxDC& dc) { page->Draw(&dc, 0x8000); });
+        if (first.isNull())
+            first = image;
+        EXPECT_EQ(image, first);
+    }
+    EXPECT_EQ(CUserPatternObj::TileImagesMade() - before, 1);
+    pages[0]->colorDepth = 100;
+    const QImage deeper = PaintLayoutImage(QSize(192, 96), 96, [&](LxDC& dc) { pages[0]->Draw(&dc, 0x8000); });
+    EXPECT_NE(deeper, first);
+    EXPECT_EQ(CUserPatternObj::TileImagesMade() - before, 2);
+}
+
+TEST_F(UserPatternTest, ATileLargerThanItsAreaCountsOnlyTheAreaItCovers)
+{
+    // Pictures whose tile is larger than the area, one sixteen times the other: the larger
+    // counts no more work than the smaller (it has no more tiles, and they cover the same area),
+    // and of either only the part the area shows is made.
+    std::vector<qint64> work, made;
+    for (const int side : {600, 2400}) {
+        CUserPatternObj p(RECT(0, 0, 1440, 720));
+        p.isText = 0;
+        p.colorDepth = 100;
+        p.SetPicture(CreateDibFromBitmap(Checks(side, side)).Bytes());
+        ASSERT_GT(p.PictureTileSize().cx, 1440);
+        const qint64 before = CUserPatternObj::TilePixelsMade();
+        PaintLayoutImage(QSize(192, 96), 96, [&](LxDC& dc) {
+            p.Draw(&dc, 0x8000);
+            EXPECT_FALSE(dc.Stopped());
+            work.push_back(dc.PageWork());
+        });
+        made.push_back(CUserPatternObj::TilePixelsMade() - before);
+    }
+    ASSERT_EQ(work.size(), 2u);
+    EXPECT_GT(work[0], 0);
+    EXPECT_LE(work[1], work[0]);
+    EXPECT_GT(made[0], 0);
+    EXPECT_LE(made[1], made[0]);
+    EXPECT_LT(made[0], 600 * 600 / 2);
 }
 
 }  // namespace
