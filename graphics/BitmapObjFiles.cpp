@@ -281,6 +281,10 @@ void CBitmapObj::XmlStyleChildren(CLayoutPackage* package, LxXmlElement style, B
         const int w = ParseLength(GetStringAttribute(width, e, QStringLiteral("100pt")));
         const int h = ParseLength(GetStringAttribute(height, e, QStringLiteral("100pt")));
         m_rcPlacement = StoredRect(left, top, int64_t(left) + w, int64_t(top) + h);
+    } else if (m_rcPlacement.IsRectNull()) {
+        // A picture stored without its placement lies in its frame, as a new one does: an empty
+        // placement would draw nothing.
+        m_rcPlacement = m_rect;
     }
     if (LxXmlElement e = GetChildElement(effect, style, 0); !e.IsNull()) {
         // Names map back by their value: "GLAYSCALE" is the second command, Monochrome.

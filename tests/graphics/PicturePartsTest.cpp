@@ -127,6 +127,32 @@ TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImage
     }
 }
 
+// A picture stored without its placement (a layout written by hand or by another tool) lies in
+// its frame, as a new picture does, instead of drawing nowhere.
+TEST_F(PicturePartsTest, APictureStoredWithoutItsPlacementDrawsInItsFrame)
+{
+    const QByteArray objects =
+        "<image:image>" + PicturePackages::ObjectStyle(10, 40, 20) +
+        "<image:imageStyle fileName=\"Object0.png\"><image:effect effect=\"NONE\"/></image:imageStyle></image:image>";
+    const std::unique_ptr<CLayoutPackage> package =
+        Load(objects, QStringLiteral("Object0.png"), PicturePackages::Png(400, 200));
+    const std::vector<std::unique_ptr<CBitmapObj>> pictures = Read<CBitmapObj>(*package);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0]->m_rcPlacement, pictures[0]->m_rect);
+
+    // 72 dpi: the frame is pixels 10-49 across and 0-19 down; the picture's gradient shows there.
+    QImage page(QSize(60, 20), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        LxDC dc = LxDC::ForImage(page, 72, 72);
+        MapInches(dc, 72);
+        pictures[0]->Draw(&dc, 0);
+    }
+    EXPECT_EQ(page.pixel(5, 10), qRgb(255, 255, 255));
+    for (const QPoint at : {QPoint(12, 2), QPoint(30, 10), QPoint(47, 17)})
+        EXPECT_EQ(qBlue(page.pixel(at)), 128) << at.x() << "," << at.y();
+}
+
 namespace {
 
 // The record an older layout stores for an image object showing `dib` (with `jpeg`, a photo).
