@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_set>
@@ -187,6 +188,10 @@ public:
     // A copy in which pixels of the transparent colour leave the destination unchanged.
     bool TransparentBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, int sw, int sh,
                         COLORREF transparent);
+    // Pictures the blits have made from their sources (a part cut, coloured, turned, shrunk).
+    // A vector device is given the same picture for a part drawn again in the same way, on
+    // any of its pages, and writes it once.
+    static qint64 PicturesPrepared();
 
     // The two-pass masked drawing of layout objects as one call. `draw` draws a shape with the
     // current pen and brush. On images with raster operations it runs with text colour black,
@@ -375,6 +380,9 @@ private:
     void DrawShape(const QRegion* fillArea, const QPainterPath& fillPath, const QPainterPath& strokePath, bool curve);
     static QPolygon ConvexOutline(const QRegion& shape);
     void DrawDeviceImage(const QRect& dest, const QImage& image, bool smooth, QPainter::CompositionMode mode);
+    // What DrawDeviceImage puts down for `image` over `dest`, and the putting down.
+    QImage DevicePicture(const QRect& dest, const QImage& image, bool smooth) const;
+    void PutDevicePicture(const QRect& dest, const QImage& picture, QPainter::CompositionMode mode);
     QImage PrepareSource(const QImage& source, const QRect& sourceRect, int rop2, bool& skip) const;
     bool Blit(const QRect& dest, bool mirrorX, bool mirrorY, const QImage& source, const QRect& sourceRect,
               DWORD rop);
@@ -438,4 +446,16 @@ private:
         qreal scale;
     };
     mutable std::vector<CachedTexture> m_textureCache;
+    // A vector device's blit pictures, by all that makes them; the oldest make room.
+    struct PreparedPicture {
+        qint64 source;
+        QRect part;
+        QSize size;
+        int op;
+        COLORREF text, back, mask;
+        bool masked, mirrorX, mirrorY, smooth;
+        QImage picture;
+        bool SameAs(const PreparedPicture& other) const;
+    };
+    std::deque<PreparedPicture> m_prepared;
 };

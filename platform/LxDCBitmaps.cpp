@@ -10,6 +10,7 @@
 #include <QPagedPaintDevice>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -201,6 +202,12 @@ QImage BlackAndWhite(const QImage& image)
     return mono;
 }
 
+// A vector device's blit pictures kept for drawing again: a few parts of a few sources (the
+// pieces of some frame designs), each small; a larger picture is rarely drawn twice alike.
+constexpr size_t kKeptPictures = 32;
+constexpr qint64 kKeptPicturePixels = qint64(1) << 16;
+std::atomic<qint64> g_picturesPrepared{0};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -210,24 +217,36 @@ void LxDC::DrawDeviceImage(const QRect& dest, const QImage& image, bool smooth, 
 {
     if (dest.isEmpty() || image.isNull() || !IsValid())
         return;
-    ApplyClip();
-    m_painter.setCompositionMode(mode);
+    PutDevicePicture(dest, DevicePicture(dest, image, smooth), mode);
+}
+
+QImage LxDC::DevicePicture(const QRect& dest, const QImage& image, bool smooth) const
+{
     if (dest.size() == image.size()) {
         // Printed bands are mostly black ink on white paper.
         const QImage mono = m_paged ? BlackAndWhite(image) : QImage();
-        m_painter.drawImage(dest.topLeft(), mono.isNull() ? image : mono);
-        return;
+        return mono.isNull() ? image : mono;
     }
     if (dest.width() < image.width() || dest.height() < image.height()) {
         // Shrinking happens here, with averaging in the halftone mode and by dropping pixels
         // otherwise, so that every device shows the same pixels.
-        const QImage scaled = image.scaled(dest.size(), Qt::IgnoreAspectRatio,
-                                           smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
-        m_painter.drawImage(dest.topLeft(), scaled);
+        return image.scaled(dest.size(), Qt::IgnoreAspectRatio,
+                            smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+    }
+    return image;
+}
+
+void LxDC::PutDevicePicture(const QRect& dest, const QImage& picture, QPainter::CompositionMode mode)
+{
+    ApplyClip();
+    m_painter.setCompositionMode(mode);
+    if (dest.size() == picture.size()) {
+        m_painter.drawImage(dest.topLeft(), picture);
         return;
     }
+    // Enlarging is the device's: it repeats pixels.
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    m_painter.drawImage(QRectF(dest), image, QRectF(image.rect()));
+    m_painter.drawImage(QRectF(dest), picture, QRectF(picture.rect()));
 }
 
 // The source rectangle as an opaque 32-bit picture in device colours (1-bit sources through
@@ -281,19 +300,57 @@ bool LxDC::Blit(const QRect& dest, bool mirrorX, bool mirrorY, const QImage& sou
     if (qint64(sourceRect.width()) * sourceRect.height() > (qint64(1) << 28))
         return false;
     const int op = m_masked ? R2_COPYPEN : *rop2;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    if (UsesRasterOps() && !m_masked)
+        mode = LxDCShared::RasterMode(op).value_or(QPainter::CompositionMode_SourceOver);
+    // The part read is the size of the source rectangle. The halftone mode averages when it
+    // shrinks; enlarging repeats pixels in every mode.
+    const bool smooth =
+        m_s.stretchMode == HALFTONE && (dest.width() < sourceRect.width() || dest.height() < sourceRect.height());
+    // A vector device writes each new picture it is given into the document: a part drawn
+    // again the same way (the tiles of a page of frames, a frame on every label) is given
+    // the picture made the first time.
+    PreparedPicture made{source.cacheKey(), sourceRect, dest.size(), op,      m_s.textColor, m_s.bkColor,
+                         m_maskColor,       m_masked,   mirrorX,     mirrorY, smooth,        QImage()};
+    if (!m_image) {
+        for (const PreparedPicture& kept : m_prepared) {
+            if (kept.SameAs(made)) {
+                PutDevicePicture(dest, kept.picture, mode);
+                return true;
+            }
+        }
+    }
     bool skip = false;
     QImage part = PrepareSource(source, sourceRect, op, skip);
+    g_picturesPrepared.fetch_add(1, std::memory_order_relaxed);
     if (skip || part.isNull())
         return true;
     if (mirrorX || mirrorY)
         part = part.mirrored(mirrorX, mirrorY);
-    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
-    if (UsesRasterOps() && !m_masked)
-        mode = LxDCShared::RasterMode(op).value_or(QPainter::CompositionMode_SourceOver);
-    // The halftone mode averages when it shrinks; enlarging repeats pixels in every mode.
-    const bool smooth = m_s.stretchMode == HALFTONE && (dest.width() < part.width() || dest.height() < part.height());
-    DrawDeviceImage(dest, part, smooth, mode);
+    if (m_image) {
+        DrawDeviceImage(dest, part, smooth, mode);
+        return true;
+    }
+    made.picture = DevicePicture(dest, part, smooth);
+    PutDevicePicture(dest, made.picture, mode);
+    if (qint64(made.picture.width()) * made.picture.height() <= kKeptPicturePixels) {
+        if (m_prepared.size() >= kKeptPictures)
+            m_prepared.pop_front();
+        m_prepared.push_back(std::move(made));
+    }
     return true;
+}
+
+bool LxDC::PreparedPicture::SameAs(const PreparedPicture& other) const
+{
+    return source == other.source && part == other.part && size == other.size && op == other.op && text == other.text &&
+           back == other.back && mask == other.mask && masked == other.masked && mirrorX == other.mirrorX &&
+           mirrorY == other.mirrorY && smooth == other.smooth;
+}
+
+qint64 LxDC::PicturesPrepared()
+{
+    return g_picturesPrepared.load(std::memory_order_relaxed);
 }
 
 bool LxDC::StretchBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, int sw, int sh,

@@ -1,6 +1,7 @@
 #include "printer/LxPdfPrintTarget.h"
 
 #include "printer/LxLabelDriver.h"
+#include "printer/LxPdfWriter.h"
 
 #include "platform/LxDC.h"
 #include "platform/LxFilePrompt.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPdfWriter>
 
 #include <algorithm>
 
@@ -118,16 +118,17 @@ bool LxPdfPrintTarget::StartDoc(const QString& title)
         m_path = request.fileName;
     }
     if (!m_device) {
-        // The writer finds out only at the first page that it cannot write: ask now, so that
-        // the print says why instead of ending without a word.
-        QFile file(m_path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            NoteStartFailure(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), file.errorString()));
+        // The writer finds out only at the first page that it cannot write: open it now, so
+        // that the print says why instead of ending without a word.
+        m_file = std::make_unique<QFile>(m_path);
+        if (!m_file->open(QIODevice::WriteOnly)) {
+            NoteStartFailure(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file->errorString()));
+            m_file.reset();
             return false;
         }
     }
     KeepPageBuffers();
-    m_writer = m_device ? std::make_unique<QPdfWriter>(m_device) : std::make_unique<QPdfWriter>(m_path);
+    m_writer = std::make_unique<LxPdfWriter>(m_device ? m_device : m_file.get());
     m_writer->setTitle(title);
     m_writer->setCreator(QStringLiteral("Cardeno"));
     // Pages are written at a multiple of the printer's resolution: the drawing context keeps
@@ -182,12 +183,14 @@ bool LxPdfPrintTarget::EndDoc()
     if (m_pages == 0) {
         // Nothing was drawn: no empty file is left behind.
         m_writer.reset();
+        m_file.reset();
         if (!m_device)
             QFile::remove(m_path);
         return false;
     }
     m_dc.reset();
     m_writer.reset();
+    m_file.reset();
     return true;
 }
 
@@ -196,8 +199,12 @@ void LxPdfPrintTarget::AbortDoc()
     const bool started = m_started;
     m_started = false;
     m_inPage = false;
+    // The document is thrown away: its open page is not finished first.
+    if (m_writer)
+        m_writer->Abandon();
     m_dc.reset();
     m_writer.reset();
+    m_file.reset();
     if (started && !m_device && !m_path.isEmpty())
         QFile::remove(m_path);
 }

@@ -12,8 +12,9 @@
 #include <memory>
 
 class LxLabelDriver;
+class LxPdfWriter;
+class QFile;
 class QIODevice;
-class QPdfWriter;
 
 class LxPdfPrintTarget : public LxPrintTarget {
 public:
@@ -57,7 +58,10 @@ private:
     // The page size the writer holds: a page of the same size as the last is not set again.
     QSizeF m_appliedMm;
     SIZE m_resolution;
-    std::unique_ptr<QPdfWriter> m_writer;
+    // The file written, held open by the target so that a dropped document leaves nothing
+    // open behind it.
+    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<LxPdfWriter> m_writer;
     std::unique_ptr<LxDC> m_dc;
     bool m_started = false;
     bool m_inPage = false;

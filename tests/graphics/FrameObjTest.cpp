@@ -13,6 +13,8 @@
 #include "platform/LxResources.h"
 #include "printer/LXPrinter.h"
 
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QtEndian>
 
 namespace {
@@ -126,6 +128,35 @@ TEST_F(FrameObjTest, ManyFramesInAGroupCutTheirTilesOnce)
         EXPECT_NE(image, WhiteImage(image.width(), image.height()));
     }
     EXPECT_EQ(CFrameObj::TilesBuilt() - before, 4);
+}
+
+TEST_F(FrameObjTest, AFrameOnEveryLabelOfAPrintIsMadeForTheFirstOnly)
+{
+    // One frame on 300 labels printed into a PDF at 360 dpi: the pictures of its pieces are
+    // made for the first label and given again to every later one.
+    CFrameObj frame(RECT(0, 0, 1400, 700));
+    frame.m_nCategory = CFrameObj::Thick;
+    frame.m_nStyle = 4;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(360);
+    LxDC dc = LxDC::ForPrinter(writer, 360, 360);
+    dc.SetPrinting(true);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(360, 360);
+    const qint64 before = LxDC::PicturesPrepared();
+    qint64 first = 0;
+    for (int label = 0; label < 300; ++label) {
+        ASSERT_TRUE(label == 0 || dc.NewPage());
+        frame.Draw(&dc, 0);
+        if (label == 0)
+            first = LxDC::PicturesPrepared() - before;
+    }
+    EXPECT_FALSE(dc.Stopped());
+    EXPECT_GE(first, 8);  // four corners and four sides
+    EXPECT_EQ(LxDC::PicturesPrepared() - before, first);
 }
 
 TEST_F(FrameObjTest, TheHollowIsNotHit)

@@ -4,6 +4,8 @@
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"
 
+#include <QBuffer>
+#include <QPdfWriter>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -699,6 +701,46 @@ TEST(LxDCMasked, TwoPassesAndTheOneCallGiveTheSamePixels)
             EXPECT_EQ(At(raster, 34, 22), At(bg, 34, 22));
         }
     }
+}
+
+// A vector device writes each new picture it is given into the document: parts of a source
+// drawn again alike, on the page or on later pages, are given the pictures made the first
+// time; a part in another colour or at another size is a picture of its own.
+TEST(LxDCBitmaps, AVectorDeviceIsGivenEachPartDrawnAlikeOnce)
+{
+    const QImage mono = MonoFromRows({"0011001100110011", "0011001100110011", "1100110011001100", "1100110011001100"});
+    struct Written {
+        qint64 prepared;
+        qsizetype images;
+    };
+    auto print = [&](int pages, int times) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        const qint64 before = LxDC::PicturesPrepared();
+        {
+            QPdfWriter writer(&buffer);
+            writer.setResolution(96);
+            LxDC dc = LxDC::ForPrinter(writer, 96, 96);
+            for (int page = 0; page < pages; ++page) {
+                EXPECT_TRUE(page == 0 || dc.NewPage());
+                for (int i = 0; i < times; ++i) {
+                    for (const COLORREF ink : {Black, Red}) {
+                        dc.SetTextColor(ink);
+                        dc.BlitMasked(i, 0, 8, 4, mono, 0, 0, true);
+                    }
+                    dc.StretchBlt(i, 10, 4, 2, mono, 8, 0, 8, 4, SRCCOPY);
+                    dc.StretchBlt(i, 20, 8, 4, mono, 8, 0, 8, 4, SRCCOPY);
+                }
+            }
+            EXPECT_FALSE(dc.Stopped());
+        }
+        return Written{LxDC::PicturesPrepared() - before, buffer.data().count("/Subtype /Image")};
+    };
+    const Written once = print(1, 1), often = print(40, 50);
+    EXPECT_EQ(once.prepared, 4);
+    EXPECT_EQ(often.prepared, 4);
+    EXPECT_GE(once.images, 4);
+    EXPECT_EQ(often.images, once.images);
 }
 
 TEST(LxDCBitmaps, HalftoneAveragesWhenShrinkingAndEveryModeRepeatsPixelsWhenEnlarging)

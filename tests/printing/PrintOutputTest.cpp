@@ -9,6 +9,7 @@
 #include "platform/LxDC.h"
 #include "platform/LxFilePrompt.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <cups/raster.h>
 
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -251,6 +253,41 @@ TEST_F(PrintOutputTest, AbortCancelsTheJob)
     ASSERT_TRUE(pdf.StartPage());
     pdf.AbortDoc();
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// A document dropped in the middle of a page (a page stopped at its drawing bound, a
+// cancelled print) is not finished: nothing of the page or the document's end is written
+// after the drop, into a device or a file, and the file is gone.
+TEST_F(PrintOutputTest, ADroppedDocumentIsNotFinished)
+{
+    ASSERT_TRUE(fixture.WriteRich());
+    CLXPrinter printer;
+    ASSERT_TRUE(OpenModelOnLabels(printer, QStringLiteral("Quenral LX-900")));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("dropped.pdf"));
+    QBuffer device;
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile);
+        auto target =
+            toFile ? std::make_unique<LxPdfPrintTarget>(file, printer.m_driver, printer.m_devMode, printer.m_resolution)
+                   : std::make_unique<LxPdfPrintTarget>(&device, printer.m_driver, printer.m_devMode,
+                                                        printer.m_resolution);
+        ASSERT_TRUE(target->StartDoc(QStringLiteral("Labels")));
+        ASSERT_TRUE(target->StartPage());
+        LxDC& dc = *target->DC();
+        for (int bar = 0; bar < 5000; ++bar) {
+            const int x = (bar * 53) % 600, y = (bar * 29) % 250;
+            dc.FillSolidRect(LxRect(x, y, x + 3 + bar % 7, y + 5 + bar % 5), RGB(0, 0, 0));
+        }
+        const qint64 written = toFile ? QFileInfo(file).size() : device.size();
+        target->AbortDoc();
+        EXPECT_FALSE(target->EndDoc());
+        if (toFile)
+            EXPECT_FALSE(QFile::exists(file));
+        else
+            EXPECT_EQ(device.size(), written);
+    }
 }
 
 // The document goes to the printer as its pages are made, not when the job ends: bytes arrive
