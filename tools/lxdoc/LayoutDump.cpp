@@ -36,6 +36,8 @@ namespace {
 // and a chain of arg() calls scans and copies its line once for every field.
 class Fields {
 public:
+    // Room for an object's longest usual line, so that it is not grown piece by piece.
+    Fields() { m_text.reserve(128); }
     Fields& operator<<(const char* text)
     {
         m_text += QLatin1String(text);
