@@ -125,6 +125,16 @@ public:
     int Width() const { return m_layout->width; }
     int Height() const { return m_layout->height; }
 
+    // The stored blue, green and red bytes of `count` pixels of row y (counted from the top)
+    // from column x0 on, for a 24-bit picture; null for one of fewer bits.
+    const BYTE* Bytes24(int y, int x0, int count) const
+    {
+        if (m_layout->bitCount != 24)
+            return nullptr;
+        t_picturePixelsRead += count;
+        return m_dib.BottomUpRow(*m_layout, m_layout->height - 1 - y) + qint64(x0) * 3;
+    }
+
     // `count` pixels of row y (counted from the top) from column x0 on.
     void Read(int y, int x0, int count, QRgb* out) const
     {
@@ -286,7 +296,24 @@ QImage BoxReduce(const DibRows& rows, const QRect& part, int k)
     for (int y = 0; y < h; ++y) {
         std::fill(sums.begin(), sums.end(), 0u);
         for (int i = 0; i < k; ++i) {
-            rows.Read(part.y() + y * k + i, part.x(), part.width(), row.data());
+            const int sy = part.y() + y * k + i;
+            // A 24-bit picture is summed from its bytes, without making pixels of them first.
+            if (const BYTE* b = rows.Bytes24(sy, part.x(), part.width())) {
+                for (int x = 0; x < w; ++x) {
+                    quint32 red = 0, green = 0, blue = 0;
+                    for (int j = 0; j < k; ++j, b += 3) {
+                        blue += b[0];
+                        green += b[1];
+                        red += b[2];
+                    }
+                    quint32* sum = sums.data() + size_t(x) * 3;
+                    sum[0] += red;
+                    sum[1] += green;
+                    sum[2] += blue;
+                }
+                continue;
+            }
+            rows.Read(sy, part.x(), part.width(), row.data());
             const QRgb* p = row.data();
             for (int x = 0; x < w; ++x) {
                 quint32* sum = sums.data() + size_t(x) * 3;
