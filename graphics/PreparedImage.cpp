@@ -17,6 +17,9 @@ struct CPreparedImage::Entry {
     // the image lives.
     QByteArray source;
     QImage image;
+    // The reduced picture a small image was made from: held while the image lives, so that
+    // the other sizes made from it find it.
+    std::shared_ptr<const Entry> base;
 };
 
 namespace {
@@ -32,6 +35,14 @@ struct ImageTable {
 };
 
 thread_local ImageTable t_table;
+thread_local qint64 t_picturePixelsRead = 0;
+
+// A picture shown this many times smaller or more is first reduced to a base of at most
+// kBaseSide pixels a side (by a power of two), once, and each size is made from the base: many
+// frames of slightly different sizes showing one large picture then read it once, not once a
+// size. Below that the size is made from the picture itself, as it always was.
+constexpr int kBaseSide = 1024;
+constexpr int kBaseShrink = 16;
 
 // What names an image: the block's address and size, the options, and for a part at a size the
 // part, the size and the way pixels are taken.
@@ -67,12 +78,14 @@ std::shared_ptr<const PreparedEntry> FindImage(const QByteArray& key)
     return nullptr;
 }
 
-std::shared_ptr<const PreparedEntry> KeepImage(const QByteArray& key, const QByteArray& source, QImage image)
+std::shared_ptr<const PreparedEntry> KeepImage(const QByteArray& key, const QByteArray& source, QImage image,
+                                               std::shared_ptr<const PreparedEntry> base = nullptr)
 {
     auto entry = std::make_shared<PreparedEntry>();
     entry->key = key;
     entry->source = source;
     entry->image = std::move(image);
+    entry->base = std::move(base);
     ++t_table.made;
     // Entries of images let go are dropped now and then, so that the table stays in proportion
     // to the images alive.
@@ -112,9 +125,20 @@ public:
     int Width() const { return m_layout->width; }
     int Height() const { return m_layout->height; }
 
+    // The stored blue, green and red bytes of `count` pixels of row y (counted from the top)
+    // from column x0 on, for a 24-bit picture; null for one of fewer bits.
+    const BYTE* Bytes24(int y, int x0, int count) const
+    {
+        if (m_layout->bitCount != 24)
+            return nullptr;
+        t_picturePixelsRead += count;
+        return m_dib.BottomUpRow(*m_layout, m_layout->height - 1 - y) + qint64(x0) * 3;
+    }
+
     // `count` pixels of row y (counted from the top) from column x0 on.
     void Read(int y, int x0, int count, QRgb* out) const
     {
+        t_picturePixelsRead += count;
         const BYTE* src = m_dib.BottomUpRow(*m_layout, m_layout->height - 1 - y);
         const int bits = m_layout->bitCount;
         if (bits == 24) {
@@ -135,6 +159,19 @@ private:
     LxPackedDib m_dib;
     std::optional<LxPackedDib::Layout> m_layout;
     std::array<QRgb, 256> m_table{};
+};
+
+// The rows of a 32-bit image (a base), read as DibRows reads a picture's.
+class ImageRows {
+public:
+    explicit ImageRows(const QImage& image) : m_image(image) {}
+    void Read(int y, int x0, int count, QRgb* out) const
+    {
+        std::memcpy(out, reinterpret_cast<const QRgb*>(m_image.constScanLine(y)) + x0, size_t(count) * sizeof(QRgb));
+    }
+
+private:
+    const QImage& m_image;
 };
 
 // The colour key as the pixels hold their colours.
@@ -180,7 +217,8 @@ QImage ScaleNearest(const DibRows& rows, const QRect& source, const QSize& size,
     return image;
 }
 
-QImage ScaleAverage(const DibRows& rows, const QRect& source, const QSize& size, const CPreparedImage::Options& o)
+template <class Rows>
+QImage ScaleAverage(const Rows& rows, const QRect& source, const QSize& size, const CPreparedImage::Options& o)
 {
     const int w = size.width(), h = size.height();
     QImage image(size, o.keyed ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -244,6 +282,93 @@ QImage ScaleAverage(const DibRows& rows, const QRect& source, const QSize& size,
     return image;
 }
 
+// The picture's part reduced k times a side, each pixel the average of the k x k it covers:
+// integer sums, the part read once.
+QImage BoxReduce(const DibRows& rows, const QRect& part, int k)
+{
+    const int w = part.width() / k, h = part.height() / k;
+    QImage image(w, h, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    std::vector<QRgb> row(size_t(part.width()));
+    std::vector<quint32> sums(size_t(w) * 3);
+    const quint32 area = quint32(k) * quint32(k);
+    for (int y = 0; y < h; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int i = 0; i < k; ++i) {
+            const int sy = part.y() + y * k + i;
+            // A 24-bit picture is summed from its bytes, without making pixels of them first.
+            if (const BYTE* b = rows.Bytes24(sy, part.x(), part.width())) {
+                for (int x = 0; x < w; ++x) {
+                    quint32 red = 0, green = 0, blue = 0;
+                    for (int j = 0; j < k; ++j, b += 3) {
+                        blue += b[0];
+                        green += b[1];
+                        red += b[2];
+                    }
+                    quint32* sum = sums.data() + size_t(x) * 3;
+                    sum[0] += red;
+                    sum[1] += green;
+                    sum[2] += blue;
+                }
+                continue;
+            }
+            rows.Read(sy, part.x(), part.width(), row.data());
+            const QRgb* p = row.data();
+            for (int x = 0; x < w; ++x) {
+                quint32* sum = sums.data() + size_t(x) * 3;
+                for (int j = 0; j < k; ++j, ++p) {
+                    sum[0] += quint32(qRed(*p));
+                    sum[1] += quint32(qGreen(*p));
+                    sum[2] += quint32(qBlue(*p));
+                }
+            }
+        }
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const quint32* sum = sums.data() + size_t(x) * 3;
+            out[x] =
+                qRgb(int((sum[0] + area / 2) / area), int((sum[1] + area / 2) / area), int((sum[2] + area / 2) / area));
+        }
+    }
+    return image;
+}
+
+// The size of the base a part shown at `size` is made from, or an empty size when it is made
+// from the picture itself: a part of at most kBaseSide pixels a side, one shown less than
+// kBaseShrink times smaller than its base, the nearest pixel and a colour key (whose
+// transparency the base would not keep) take none.
+QSize BaseSize(const QRect& part, const QSize& size, bool nearest, const CPreparedImage::Options& o)
+{
+    if (nearest || o.keyed || part.isEmpty())
+        return QSize();
+    int k = 1;
+    while (std::max(part.width(), part.height()) / k > kBaseSide)
+        k *= 2;
+    const QSize base((part.width() + k - 1) / k, (part.height() + k - 1) / k);
+    if (k < 2 || qint64(size.width()) * kBaseShrink > base.width() ||
+        qint64(size.height()) * kBaseShrink > base.height())
+        return QSize();
+    return base;
+}
+
+// The base of the part, made once for all the sizes shown of it.
+std::shared_ptr<const PreparedEntry> GetBase(const QByteArray& dib, const QRect& part, const QSize& size)
+{
+    const QByteArray key = MakeKey(dib, CPreparedImage::Options(), part, size, 3);
+    if (auto found = FindImage(key))
+        return found;
+    const DibRows rows(dib);
+    QImage image;
+    if (!rows.IsNull() && QRect(0, 0, rows.Width(), rows.Height()).contains(part)) {
+        const int k = part.width() / size.width();
+        const bool whole = part.width() % size.width() == 0 && part.height() % size.height() == 0 &&
+                           part.height() / size.height() == k;
+        image = whole ? BoxReduce(rows, part, k) : ScaleAverage(rows, part, size, CPreparedImage::Options());
+    }
+    return KeepImage(key, dib, std::move(image));
+}
+
 }  // namespace
 
 int CPreparedImage::ImagesMade()
@@ -300,14 +425,22 @@ const QImage& CPreparedImage::GetScaled(const QByteArray& dib, const Options& op
         if (options.flip == 2 || options.flip == 3)
             stored.moveTop(layout->height - source.y() - source.height());
     }
-    QImage image = FromDibScaled(dib, stored, size, nearest, options);
+    QImage image;
+    std::shared_ptr<const PreparedEntry> base;
+    if (const QSize baseSize = BaseSize(stored, size, nearest, options); !baseSize.isEmpty()) {
+        base = GetBase(dib, stored, baseSize);
+        if (!base->image.isNull())
+            image = ScaleAverage(ImageRows(base->image), base->image.rect(), size, options);
+    } else {
+        image = FromDibScaled(dib, stored, size, nearest, options);
+    }
     if (!image.isNull()) {
         if (options.tinted)
             Tint(image, options.fore, options.back);
         if (options.flip >= 1 && options.flip <= 3)
             image = image.mirrored(options.flip != 2, options.flip != 1);
     }
-    m_scaled = KeepImage(key, dib, std::move(image));
+    m_scaled = KeepImage(key, dib, std::move(image), std::move(base));
     return m_scaled->image;
 }
 
@@ -399,6 +532,11 @@ bool CPreparedImage::IsGrey24(const QByteArray& bytes)
     lastAnswer = ScanGrey24(bytes);
     lastBlock = bytes;
     return lastAnswer;
+}
+
+qint64 CPreparedImage::PicturePixelsRead()
+{
+    return t_picturePixelsRead;
 }
 
 qint64 CPreparedImage::GreyRowsScanned()

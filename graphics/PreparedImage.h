@@ -31,12 +31,15 @@ public:
     const QImage& Get(const QByteArray& dib, const Options& options);
     // The part `source` of that image (its pixels, flip applied) made at `size`, which is no
     // larger than the part: what a target needs that shows the part at that size. Each pixel is
-    // the average of the pixels it covers, or with `nearest` the one at its centre.
+    // the average of the pixels it covers, or with `nearest` the one at its centre; a large part
+    // shown many times smaller is averaged from a base reduced from it once for every size.
     const QImage& GetScaled(const QByteArray& dib, const Options& options, const QRect& source, const QSize& size,
                             bool nearest);
     void Clear();
     // Images made on this thread so far, shared ones once (tests count them).
     static int ImagesMade();
+    // The picture pixels read on this thread to make images (tests count them).
+    static qint64 PicturePixelsRead();
 
     // A packed DIB as a 32-bit image, top row first; null when it does not check.
     static QImage FromDib(const QByteArray& dib);

@@ -15,6 +15,7 @@
 namespace {
 
 std::atomic<int64_t> g_relayouts{0};
+std::atomic<int64_t> g_linesMapped{0};
 
 int NormalizedAngle(int angle)
 {
@@ -55,6 +56,17 @@ struct TableFrameGridLines {
         return r;
     }
 };
+
+// The frame positions of the table's grid lines, counted for those who bound the work.
+void MapFrameGridLines(const CTableObj& table, TableFrameGridLines& lines)
+{
+    lines.columnsAlongX = !IsQuarterTurn(table.m_nAngle);
+    for (int i = 0; i <= table.m_nColumns; ++i)
+        lines.columns.push_back(table.GetGridPoint(table.m_nAngle, i, 0));
+    for (int j = 0; j <= table.m_nRows; ++j)
+        lines.rows.push_back(table.GetGridPoint(table.m_nAngle, 0, j));
+    g_linesMapped.fetch_add(int64_t(table.m_nColumns) + table.m_nRows + 2, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -382,13 +394,11 @@ bool CTableObj::FitCellContents(int mode)
     if (!HasGrid())
         return fits;
     const int d = GetCellMargin() + 1;
-    // The contents change, the grid and the frame do not: their lines are mapped once.
+    // The contents change, the grid and the frame do not: their lines are mapped once, when
+    // the first content is met. A table of empty cells (a cable label's blocks) maps none: it
+    // is fitted again each time its frame moves.
     TableFrameGridLines lines;
-    lines.columnsAlongX = !IsQuarterTurn(m_nAngle);
-    for (int i = 0; i <= m_nColumns; ++i)
-        lines.columns.push_back(GetGridPoint(m_nAngle, i, 0));
-    for (int j = 0; j <= m_nRows; ++j)
-        lines.rows.push_back(GetGridPoint(m_nAngle, 0, j));
+    bool mapped = false;
     for (const auto& cell : m_cells) {
         // An operation refused for its work lays out no more cells: it fails.
         if (LxSymbolBudget::OperationRefused())
@@ -396,6 +406,10 @@ bool CTableObj::FitCellContents(int mode)
         CLxObj* obj = cell->m_pContent.get();
         if (!obj)
             continue;
+        if (!mapped) {
+            MapFrameGridLines(*this, lines);
+            mapped = true;
+        }
         RECT r = lines.Holds(*cell) ? lines.CellRect(*cell)
                                     : GetGridRect(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan,
                                                   cell->m_nRow + cell->m_nRowSpan);
@@ -450,4 +464,9 @@ void CTableObj::Relayout(int mode)
 int64_t CTableObj::Relayouts()
 {
     return g_relayouts.load(std::memory_order_relaxed);
+}
+
+int64_t CTableObj::GridLinesMapped()
+{
+    return g_linesMapped.load(std::memory_order_relaxed);
 }

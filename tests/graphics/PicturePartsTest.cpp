@@ -278,6 +278,42 @@ TEST(PreparedImage, APartAtASmallerSizeAveragesOrTakesTheNearestPixel)
     EXPECT_TRUE(CPreparedImage::FromDibScaled(dib, QRect(4, 0, 8, 2), QSize(2, 1), false, {}).isNull());
 }
 
+// A large picture's part shown many times smaller at a few sizes close together (frames in
+// cells a unit or two apart) is read once, into a base that every size is averaged from; each
+// comes out as the picture itself averaged at that size would, the flip applied.
+TEST(PreparedImage, APartOfALargePictureShownMuchSmallerIsReadOnceForEverySize)
+{
+    QImage picture(2048, 1024, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / 2047, y * 255 / 1023, (x ^ y) & 0xFF));
+    const QByteArray dib = CreateDibFromBitmap(picture).Bytes();
+    CPreparedImage::Options flipped;
+    flipped.flip = 1;
+    // The part is named in the flipped picture: it is stored from column 2048 - 128 - 1536 on.
+    const QRect part(128, 128, 1536, 768);
+    const QRect stored(384, 128, 1536, 768);
+    const QSize sizes[] = {{40, 20}, {41, 20}, {43, 21}};
+    std::vector<CPreparedImage> objects(std::size(sizes));
+    const qint64 before = CPreparedImage::PicturePixelsRead();
+    for (size_t i = 0; i < std::size(sizes); ++i)
+        ASSERT_EQ(objects[i].GetScaled(dib, flipped, part, sizes[i], false).size(), sizes[i]);
+    EXPECT_EQ(CPreparedImage::PicturePixelsRead() - before, qint64(part.width()) * part.height());
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(i);
+        const QImage& made = objects[i].GetScaled(dib, flipped, part, sizes[i], false);
+        const QImage direct = CPreparedImage::FromDibScaled(dib, stored, sizes[i], false, {}).mirrored(true, false);
+        int most = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x) {
+                const QRgb a = made.pixel(x, y), b = direct.pixel(x, y);
+                most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(most, 1);
+    }
+}
+
 // The objects that show one picture share its block: the screen's grey test looks at its pixels
 // once, not once for each object, and a block with other pixels is looked at anew.
 TEST(PreparedImage, TheGreyTestLooksAtASharedBlockOnce)

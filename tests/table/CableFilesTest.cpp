@@ -410,3 +410,30 @@ TEST_F(CableFiles, DamagedLabelsOfAnOlderLayoutFailWithTheirMessage)
         doc.CloseLockFile();
     }
 }
+
+// A table of labels is read with every label fitted to its cell each time the table lays out
+// its cells. A label's own blocks are empty, so its fits map no grid lines: the lines mapped
+// are the outer table's, however many labels its cells hold.
+TEST_F(CableFiles, LabelsInTableCellsMapOnlyTheOuterTablesGridLines)
+{
+    for (const int count : {4, 40}) {
+        SCOPED_TRACE(count);
+        TablePtr table = MakeTable(count, 1, RECT(0, 0, count * 1200, 500));
+        for (int column = 1; column <= count; ++column)
+            table->GetCellAt(column, 1)->SetContent(LxObjPtr(MakeCable(CCableObj::PATCHPANEL, RECT(0, 0, 1000, 300))));
+        table->Relayout(0);
+        CTableObj read;
+        const int64_t before = CTableObj::GridLinesMapped();
+        XmlRoundTrip(*table, read, &m_doc, QStringLiteral("table:table"));
+        const int64_t mapped = CTableObj::GridLinesMapped() - before;
+        const int64_t outerLines = count + 1 + 2;
+        EXPECT_EQ(mapped % outerLines, 0) << mapped;
+        EXPECT_LE(mapped, 6 * outerLines);
+        ASSERT_EQ(read.m_cells.size(), size_t(count));
+        for (int column = 1; column <= count; ++column) {
+            const auto* cable = dynamic_cast<const CCableObj*>(read.GetCellAt(column, 1)->m_pContent.get());
+            ASSERT_NE(cable, nullptr);
+            EXPECT_EQ(cable->m_rect, table->GetCellAt(column, 1)->m_pContent->m_rect) << column;
+        }
+    }
+}

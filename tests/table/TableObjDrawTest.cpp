@@ -3,6 +3,9 @@
 // into bands and painted once, in the pixels of the lines they stand for.
 #include "TableTestSupport.h"
 
+#include "graphics/BitmapObj.h"
+#include "graphics/PreparedImage.h"
+#include "platform/DibHelpers.h"
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"
 
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -331,4 +335,48 @@ TEST_F(TableDraw, AWidePenDrawsOnlyWhatMeetsThePage)
     EXPECT_EQ(At(page, 0, 0), COLORREF(0x000080));
     EXPECT_EQ(At(page, 299, 199), COLORREF(0x000080));
     EXPECT_EQ(At(page, 150, 100), COLORREF(0x000080));
+}
+
+// A row of cells a few units apart in width, each showing one large picture: printed, the
+// picture is read once into a reduced base that every size is made from, not once a size.
+TEST_F(TableDraw, OneLargePictureInCellsOfDifferentWidthsIsReadOnceWhenPrinted)
+{
+    QImage picture(2048, 1024, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / 2047, y * 255 / 1023, 128));
+    const QByteArray dib = CreateDibFromBitmap(picture).Bytes();
+    std::vector<int> columns{0};
+    for (int i = 0; i < 12; ++i)
+        columns.push_back(columns.back() + 100 + (i % 3) * 8);
+    TablePtr table = MakeGridTable(columns, {0, 60});
+    for (int column = 1; column <= 12; ++column) {
+        auto image = MakeLxObj<CBitmapObj>(RECT(0, 0, 100, 50));
+        image->SetImageData(dib);
+        table->GetCellAt(column, 1)->SetContent(std::move(image));
+    }
+    table->Relayout(0);
+    std::set<int> widths;
+    for (const auto& cell : table->m_cells)
+        widths.insert(cell->m_pContent->m_rect.Normalized().Width());
+    ASSERT_GE(widths.size(), 3u);
+
+    QImage page(QSize(1024, 64), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    LxDC dc = LxDC::ForImage(page, 300, 300);
+    dc.SetPrinting(true);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(300, 300);
+    const qint64 before = CPreparedImage::PicturePixelsRead();
+    table->Draw(&dc, DWORD(LxDraw::NoDecorations));
+    EXPECT_EQ(CPreparedImage::PicturePixelsRead() - before, 2048 * 1024);
+    // Each cell shows the picture: red grows from its left to its right edge.
+    for (const auto& cell : table->m_cells) {
+        LxRect frame = cell->m_pContent->m_rect.Normalized();
+        dc.LPtoDP(frame);
+        const int y = (frame.top + frame.bottom) / 2;
+        EXPECT_LT(qRed(page.pixel(frame.left + 1, y)), 64) << cell->m_nColumn;
+        EXPECT_GT(qRed(page.pixel(frame.right - 2, y)), 192) << cell->m_nColumn;
+    }
 }

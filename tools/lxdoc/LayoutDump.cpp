@@ -24,18 +24,61 @@
 #include <QStringView>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <initializer_list>
+#include <type_traits>
 
 namespace {
 
+// A line put together piece by piece: a layout of many objects dumps a dozen lines for each,
+// and a chain of arg() calls scans and copies its line once for every field.
+class Fields {
+public:
+    // Room for an object's longest usual line, so that it is not grown piece by piece.
+    Fields() { m_text.reserve(128); }
+    Fields& operator<<(const char* text)
+    {
+        m_text += QLatin1String(text);
+        return *this;
+    }
+    Fields& operator<<(const QString& text)
+    {
+        m_text += text;
+        return *this;
+    }
+    template <typename T>
+    requires std::is_integral_v<T> Fields& operator<<(T value)
+    {
+        static_assert(!std::is_same_v<T, char>, "a character is not a number here");
+        char digits[24];
+        const auto end =
+            std::to_chars(digits, digits + sizeof(digits), std::is_same_v<T, bool> ? int(value) : value).ptr;
+        m_text += QLatin1String(digits, end - digits);
+        return *this;
+    }
+    const QString& Text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
 QString Color(COLORREF c)
 {
-    return QLatin1Char('#') + QStringLiteral("%1").arg(c, 6, 16, QLatin1Char('0')).toUpper();
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof(digits), c, 16).ptr;
+    const int length = int(end - digits);
+    QString out(1 + std::max(6, length), QLatin1Char('0'));
+    out[0] = QLatin1Char('#');
+    for (int i = 0; i < length; ++i)
+        out[out.size() - length + i] = QLatin1Char(char(std::toupper(static_cast<unsigned char>(digits[i]))));
+    return out;
 }
 
 QString Rect(const RECT& r)
 {
-    return QStringLiteral("(%1,%2,%3,%4)").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
+    return (Fields() << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")").Text();
 }
 
 QString Quoted(const QString& s)
@@ -133,33 +176,28 @@ void DumpObject(QTextStream& out, int depth, CLxObj* obj);
 
 QString GridLines(const CTableGrid& grid)
 {
-    QStringList lines;
+    Fields lines;
     for (int i = 0; i < grid.GetSize(); ++i)
-        lines.append(QString::number(grid[i]));
-    return lines.join(QLatin1Char(' '));
+        lines << (i ? " " : "") << grid[i];
+    return lines.Text();
 }
 
 // The table's counts and flags, both grids, then every cell with its content.
 void DumpTable(QTextStream& out, int d, const CTableObj& t)
 {
     Line(out, d,
-         QStringLiteral("table columns=%1 rows=%2 autoSize=%3 keepSize=%4")
-             .arg(t.m_nColumns)
-             .arg(t.m_nRows)
-             .arg(t.m_bAutoSize)
-             .arg(t.m_bKeepSize));
-    Line(out, d, QStringLiteral("grid x=[%1] y=[%2]").arg(GridLines(t.m_columnGrid), GridLines(t.m_rowGrid)));
+         (Fields() << "table columns=" << t.m_nColumns << " rows=" << t.m_nRows << " autoSize=" << t.m_bAutoSize
+                   << " keepSize=" << t.m_bKeepSize)
+             .Text());
+    Line(out, d,
+         (Fields() << "grid x=[" << GridLines(t.m_columnGrid) << "] y=[" << GridLines(t.m_rowGrid) << "]").Text());
     for (const auto& cell : t.m_cells) {
         Line(out, d + 1,
-             QStringLiteral("cell %1,%2 span=%3x%4 brush style=%5 color=%6 hatch=%7 back=%8")
-                 .arg(cell->m_nColumn)
-                 .arg(cell->m_nRow)
-                 .arg(cell->m_nColumnSpan)
-                 .arg(cell->m_nRowSpan)
-                 .arg(cell->m_brush.lbStyle)
-                 .arg(Color(cell->m_brush.lbColor))
-                 .arg(cell->m_brush.lbHatch)
-                 .arg(Color(cell->m_clrBack)));
+             (Fields() << "cell " << cell->m_nColumn << "," << cell->m_nRow << " span=" << cell->m_nColumnSpan << "x"
+                       << cell->m_nRowSpan << " brush style=" << cell->m_brush.lbStyle
+                       << " color=" << Color(cell->m_brush.lbColor) << " hatch=" << cell->m_brush.lbHatch
+                       << " back=" << Color(cell->m_clrBack))
+                 .Text());
         if (cell->m_pContent)
             DumpObject(out, d + 2, cell->m_pContent.get());
     }
@@ -167,10 +205,10 @@ void DumpTable(QTextStream& out, int d, const CTableObj& t)
 
 QString IntList(std::initializer_list<int> values)
 {
-    QStringList items;
+    Fields items;
     for (int v : values)
-        items.append(QString::number(v));
-    return items.join(QLatin1Char(' '));
+        items << (items.Text().isEmpty() ? "" : " ") << v;
+    return items.Text();
 }
 
 // The label's kind and font, then the fields of the record of its kind.
@@ -199,9 +237,11 @@ void DumpCable(QTextStream& out, int d, CCableObj& c)
         break;
     case CCableObj::PATCHPANEL: {
         const CCablePatchpanelData& p = c.m_patchPanel;
-        fields = IntList({p.BlockLen, p.BlockNum, p.Orientation, p.Separator, p.Reverse});
+        Fields list;
+        list << IntList({p.BlockLen, p.BlockNum, p.Orientation, p.Separator, p.Reverse});
         for (int m : p.Multipliers)
-            fields += QLatin1Char(' ') + QString::number(m);
+            list << " " << m;
+        fields = list.Text();
         break;
     }
     case CCableObj::PUNCHDOWN:
@@ -209,22 +249,28 @@ void DumpCable(QTextStream& out, int d, CCableObj& c)
         break;
     default: break;
     }
-    Line(out, d, QStringLiteral("record fontSize=%1 fields=[%2]").arg(record->FontSize).arg(fields));
+    Line(out, d, (Fields() << "record fontSize=" << record->FontSize << " fields=[" << fields << "]").Text());
 }
 
 void DumpObject(QTextStream& out, int depth, CLxObj* obj)
 {
-    Line(out, depth, QStringLiteral("%1 rect=%2").arg(QString::fromLatin1(obj->GetRuntimeClass()->m_lpszClassName),
-                                                      Rect(obj->m_rect)));
+    Line(out, depth,
+         (Fields() << QString::fromLatin1(obj->GetRuntimeClass()->m_lpszClassName) << " rect=" << Rect(obj->m_rect))
+             .Text());
     const int d = depth + 1;
-    Line(out, d, QStringLiteral("id=%1 angle=%2 anchor=%3 lock=%4 flip=%5")
-                     .arg(obj->m_nID).arg(obj->m_nAngle).arg(obj->m_byAnchor).arg(obj->m_nLock).arg(obj->m_nFlip));
-    Line(out, d, QStringLiteral("pen style=%1 width=%2 color=%3")
-                     .arg(obj->m_pen.lopnStyle).arg(obj->m_pen.lopnWidth.x).arg(Color(obj->m_pen.lopnColor)));
-    Line(out, d, QStringLiteral("brush style=%1 color=%2 hatch=%3 fill=%4")
-                     .arg(obj->m_brush.lbStyle).arg(Color(obj->m_brush.lbColor)).arg(obj->m_brush.lbHatch)
-                     .arg(obj->m_nFillKind));
-    Line(out, d, QStringLiteral("back=%1 rop=%2").arg(Color(obj->m_clrBack)).arg(obj->m_nRop2));
+    Line(out, d,
+         (Fields() << "id=" << obj->m_nID << " angle=" << obj->m_nAngle << " anchor=" << obj->m_byAnchor
+                   << " lock=" << obj->m_nLock << " flip=" << obj->m_nFlip)
+             .Text());
+    Line(out, d,
+         (Fields() << "pen style=" << obj->m_pen.lopnStyle << " width=" << obj->m_pen.lopnWidth.x
+                   << " color=" << Color(obj->m_pen.lopnColor))
+             .Text());
+    Line(out, d,
+         (Fields() << "brush style=" << obj->m_brush.lbStyle << " color=" << Color(obj->m_brush.lbColor)
+                   << " hatch=" << obj->m_brush.lbHatch << " fill=" << obj->m_nFillKind)
+             .Text());
+    Line(out, d, (Fields() << "back=" << Color(obj->m_clrBack) << " rop=" << obj->m_nRop2).Text());
     Line(out, d, QStringLiteral("name=%1 templateMerge=%2 link=%3/%4")
                      .arg(Quoted(obj->m_strName)).arg(obj->m_nTemplateMerge).arg(obj->m_nLinkStatus).arg(obj->m_nLinkID));
     if (obj->m_pMergeField)
