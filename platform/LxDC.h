@@ -254,6 +254,9 @@ public:
     // the pixels they write in all: false, and nothing is to be painted, when they would pass
     // the page's bound or the page has stopped.
     bool CountDeviceItems(qint64 items, qint64 pixels = 0);
+    // Fills of an image painted through a clip region of their own (a hatch, a region of many
+    // rectangles), in all contexts so far.
+    static qint64 ClipRegionFills();
 
 private:
     // What the contexts drawing one page count together.
@@ -369,6 +372,8 @@ private:
     DevicePen ResolvePen() const;
     QImage MapColours(const QImage& rgb, int rop) const;
     void PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* path, const QRegion* region);
+    // A rectangle of a fill; on an image, in bands.
+    void FillDeviceRect(const QRect& rect, const QBrush& brush);
     void PaintRects(const std::vector<QRect>& rects, const Ink& ink);
     // Whether a pen's pixels may be written straight into the image (a solid one-pixel pen
     // that covers what it meets, a clip of one rectangle); fills in where and what.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -28,6 +29,18 @@ constexpr double Centre = 0.5 - 1.0 / 32;
 // Device coordinates are limited as on the platform (27 bits), which keeps the pixel walk's
 // arithmetic inside 64 bits.
 constexpr double CoordLimit = 1 << 27;
+
+// Qt's raster engine hands a fill of more than 95 spans to its thread pool in parts, and on
+// one core each handoff costs more than the pixels it paints. An image is filled in bands low
+// enough that a band of a frame (two spans a row) stays under that.
+constexpr int kFillBandRows = 32;
+
+// A region of no more rectangles than this (a frame has four) is filled on an image
+// rectangle by rectangle: as a clip, the raster engine would build it over the device's
+// height for every fill.
+constexpr int kFewRegionRects = 8;
+
+std::atomic<qint64> g_clipRegionFills{0};
 
 // Writes `count` pixels of one colour with four-pixel stores, the last one overlapping the one
 // before it rather than ending in a pixel loop: bars a few pixels wide are written in a couple
@@ -331,18 +344,44 @@ void LxDC::PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* pa
         extra = useExtra ? extra.intersected(lines) : lines;
         useExtra = true;
     }
+    if (useExtra && !path && m_image) {
+        const QRegion area = rect ? extra.intersected(*rect) : extra;
+        if (area.rectCount() <= kFewRegionRects) {
+            for (const QRect& r : area)
+                FillDeviceRect(r, qb);
+            return;
+        }
+    }
     if (useExtra) {
         m_painter.save();
         m_painter.setClipRegion(extra, Qt::IntersectClip);
+        if (m_image)
+            g_clipRegionFills.fetch_add(1, std::memory_order_relaxed);
     }
     if (rect)
-        m_painter.fillRect(*rect, qb);
+        FillDeviceRect(*rect, qb);
     else if (path)
         m_painter.fillPath(*path, qb);
     else if (region)
-        m_painter.fillRect(region->boundingRect(), qb);
+        FillDeviceRect(region->boundingRect(), qb);
     if (useExtra)
         m_painter.restore();
+}
+
+void LxDC::FillDeviceRect(const QRect& rect, const QBrush& brush)
+{
+    if (!m_image) {
+        m_painter.fillRect(rect, brush);
+        return;
+    }
+    for (int top = rect.top(); top <= rect.bottom(); top += kFillBandRows)
+        m_painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(kFillBandRows, rect.bottom() + 1 - top)),
+                           brush);
+}
+
+qint64 LxDC::ClipRegionFills()
+{
+    return g_clipRegionFills.load(std::memory_order_relaxed);
 }
 
 bool LxDC::DirectPixels(const DevicePen& pen, PixelTarget& direct) const

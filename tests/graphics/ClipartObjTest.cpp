@@ -5,6 +5,8 @@
 #include "common/WhiteImage.h"
 #include "graphics/ClipartObj.h"
 #include "graphics/ClipartPanel.h"
+#include "graphics/GrpObj.h"
+#include "graphics/LxOleObj.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/LxDC.h"
@@ -54,6 +56,25 @@ TEST_F(ClipartObjTest, DescriptorFieldsAndCategoryTable)
     };
     for (const Lookup& l : lookups)
         EXPECT_EQ(LookUpClipartCategory(QString::fromLatin1(l.descriptor)), l.id) << l.descriptor;
+}
+
+TEST_F(ClipartObjTest, PlaceholdersInAGroupFillTheirFramesWithoutAClipRegion)
+{
+    // 2,000 clip-art placeholders and embedded items in a group, overlapping and taller than
+    // the image: each frame is a few rectangle fills, none through a clip region of its own.
+    constexpr int kObjects = 2000;
+    CGrpObj group;
+    for (int i = 0; i < kObjects; ++i) {
+        const RECT r(i % 50, i % 40, 700 + i % 30, 1400);
+        if (i % 2)
+            group.AddObject(new CLxOleObj(r));
+        else
+            group.AddObject(new CClipartObj(r));
+    }
+    const qint64 before = LxDC::ClipRegionFills();
+    const QImage image = Render(group, 0, 120, 200);
+    EXPECT_EQ(LxDC::ClipRegionFills() - before, 0);
+    EXPECT_NE(image, WhiteImage(120, 200));
 }
 
 TEST_F(ClipartObjTest, DrawsTheDescriptorsCategoryAndKeepsIt)

@@ -6,6 +6,7 @@
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"
+#include "platform/LxRegion.h"
 
 #include <QFileInfo>
 #include <QGlyphRun>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -625,6 +627,71 @@ TEST(LxDCRender, RepeatedFillsGiveTheBytesOfTheFirst)
                                               << ", round " << round;
                 }
             }
+        }
+    }
+}
+
+// A frame on an image is filled a rectangle at a time, in bands, not through a clip region of
+// its own, which Qt builds over the device's height for each fill: a screen of 20,000
+// placeholder frames spent most of its time there. The pixels stay those of the clipped fill
+// (a region of many rectangles still takes that way), with the brush origin set, over a clip
+// of one rectangle and of several.
+TEST(LxDCRender, FramesFillLikeAClippedRegionWithoutAClipOfTheirOwn)
+{
+    const QSize size(200, 260);
+    const LxRect frames[] = {
+        {3, 2, 197, 258}, {20, 40, 60, 240}, {70, 5, 71, 255}, {80, 100, 190, 102}, {100, 30, 150, 230}};
+    // Far outside the image: they make the reference region one of many rectangles and paint
+    // nothing.
+    QRegion beyond;
+    for (int i = 0; i < 9; ++i)
+        beyond += QRect(1000 + 10 * i, 1000, 5, 5);
+    const QRegion clipOfOne(QRect(10, 10, 170, 220));
+    const QRegion clipOfSeveral = clipOfOne - QRegion(QRect(50, 60, 90, 70));
+    const struct {
+        const char* name;
+        LxBrush brush;
+    } brushes[] = {{"halftone", LxBrush::Halftone()},
+                   {"solid", LxBrush::Solid(SceneBlue)},
+                   {"hatch", LxBrush::Hatched(HS_DIAGCROSS, ScenePurple)}};
+    for (const auto& b : brushes) {
+        for (const QRegion* clip : {static_cast<const QRegion*>(nullptr), &clipOfOne, &clipOfSeveral}) {
+            const auto prepare = [&](LxDC& dc) {
+                if (clip) {
+                    const LxRegion lxClip(*clip);
+                    dc.SelectClipRgn(&lxClip);
+                }
+                dc.SetBrushOrg(5, 3);
+                dc.SetTextColor(SceneRed);
+                dc.SetBkColor(SceneYellow);
+            };
+            qint64 before = LxDC::ClipRegionFills();
+            const QImage framed = RenderImage(
+                size, 96, 96,
+                [&](LxDC& dc) {
+                    prepare(dc);
+                    for (const LxRect& r : frames)
+                        dc.FrameRect(r, b.brush);
+                },
+                true, true);
+            const qint64 framedClips = LxDC::ClipRegionFills() - before;
+            before = LxDC::ClipRegionFills();
+            const QImage reference = RenderImage(
+                size, 96, 96,
+                [&](LxDC& dc) {
+                    prepare(dc);
+                    for (const LxRect& r : frames) {
+                        const QRect d(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+                        const QRegion frame = QRegion(d) - QRegion(d.adjusted(1, 1, -1, -1));
+                        dc.FillRgn(LxRegion(frame + beyond), b.brush);
+                    }
+                },
+                true, true);
+            const qint64 referenceClips = LxDC::ClipRegionFills() - before;
+            const int clipRects = clip ? clip->rectCount() : 0;
+            EXPECT_EQ(framed, reference) << b.name << ", clip of " << clipRects << " rectangles";
+            EXPECT_EQ(framedClips, 0) << b.name << ", clip of " << clipRects << " rectangles";
+            EXPECT_EQ(referenceClips, std::size(frames)) << b.name << ", clip of " << clipRects << " rectangles";
         }
     }
 }
