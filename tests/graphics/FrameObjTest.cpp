@@ -21,15 +21,21 @@ namespace {
 
 using FrameObjTest = ObjectTest;
 
+// Maps 1/720 inch to the device's resolution, for the screen or for print.
+void MapAtResolution(LxDC& dc, int dpi, bool printing)
+{
+    dc.SetPrinting(printing);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(dpi, dpi);
+}
+
 // Draws the frame at 1/720 inch to the given device resolution.
 QImage RenderFrame(CFrameObj& frame, int w, int h, int dpi, bool printing)
 {
     QImage image = WhiteImage(w, h);
     LxDC dc = LxDC::ForImage(image, dpi, dpi);
-    dc.SetPrinting(printing);
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(720, 720);
-    dc.SetViewportExt(dpi, dpi);
+    MapAtResolution(dc, dpi, printing);
     frame.Draw(&dc, 0);
     return image;
 }
@@ -119,10 +125,7 @@ TEST_F(FrameObjTest, ManyFramesInAGroupCutTheirTilesOnce)
         const int dpi = printing ? 360 : 96;
         QImage image = WhiteImage(dpi * 2 / 3, dpi / 2);
         LxDC dc = LxDC::ForImage(image, dpi, dpi);
-        dc.SetPrinting(printing);
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(720, 720);
-        dc.SetViewportExt(dpi, dpi);
+        MapAtResolution(dc, dpi, printing);
         group.Draw(&dc, 0);
         EXPECT_FALSE(dc.Stopped());
         EXPECT_NE(image, WhiteImage(image.width(), image.height()));
@@ -142,10 +145,7 @@ TEST_F(FrameObjTest, AFrameOnEveryLabelOfAPrintIsMadeForTheFirstOnly)
     QPdfWriter writer(&buffer);
     writer.setResolution(360);
     LxDC dc = LxDC::ForPrinter(writer, 360, 360);
-    dc.SetPrinting(true);
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(720, 720);
-    dc.SetViewportExt(360, 360);
+    MapAtResolution(dc, 360, true);
     const qint64 before = LxDC::PicturesPrepared();
     qint64 first = 0;
     for (int label = 0; label < 300; ++label) {
@@ -291,10 +291,7 @@ TEST_F(FrameObjTest, EveryCategoryMatchesItsGoldenImages)
     for (int dpi : {96, 360}) {
         QImage image = WhiteImage(dpi * 4, dpi * 2);
         LxDC dc = LxDC::ForImage(image, dpi, dpi);
-        dc.SetPrinting(dpi == 360);
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(720, 720);
-        dc.SetViewportExt(dpi, dpi);
+        MapAtResolution(dc, dpi, dpi == 360);
         int i = 0;
         for (const Design& d : designs) {
             const int x = (i % 4) * 720, y = (i / 4) * 720;
