@@ -67,9 +67,9 @@ TEST_F(ClipartObjTest, PlaceholdersInAGroupFillTheirFramesWithoutAClipRegion)
     for (int i = 0; i < kObjects; ++i) {
         const RECT r(i % 50, i % 40, 700 + i % 30, 1400);
         if (i % 2)
-            group.AddObject(new CLxOleObj(r));
+            group.AddObject(MakeLxObj<CLxOleObj>(r).release());
         else
-            group.AddObject(new CClipartObj(r));
+            group.AddObject(MakeLxObj<CClipartObj>(r).release());
     }
     const qint64 before = LxDC::ClipRegionFills();
     const QImage image = Render(group, 0, 120, 200);
