@@ -41,8 +41,8 @@ LxWorkProbe::LxWorkProbe(const char* name, Scope scope) : m_name(name)
 
 int64_t* LxWorkProbe::ThreadSlots()
 {
-    thread_local int64_t slots[kMaxThreadProbes] = {};
-    return slots;
+    thread_local int64_t counts[kMaxThreadProbes] = {};
+    return counts;
 }
 
 int64_t LxWorkProbe::Value() const
