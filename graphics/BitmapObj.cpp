@@ -3,6 +3,7 @@
 #include "platform/DibHelpers.h"
 #include "graphics/ImageFileHelpers.h"
 #include "graphics/ImageFileLoader.h"
+#include "graphics/PreparedImage.h"
 #include "layout/GeometryHelpers.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
@@ -212,6 +213,8 @@ LxSize CBitmapObj::GetImageResolution() const
 
 void CBitmapObj::FreeImageData()
 {
+    CPreparedImage::ForgetGrey(m_imageData);
+    CPreparedImage::ForgetGrey(m_effectCache);
     m_imageData.clear();
     m_effectCache.clear();
     m_monoCache.clear();
@@ -220,6 +223,8 @@ void CBitmapObj::FreeImageData()
 
 void CBitmapObj::SetImageData(QByteArray data)
 {
+    CPreparedImage::ForgetGrey(m_imageData);
+    CPreparedImage::ForgetGrey(m_effectCache);
     m_imageData = UsableData(data);
     m_effectCache.clear();
     m_nGreyTest = 0;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -521,17 +522,51 @@ bool ScanGrey24(const QByteArray& bytes)
 
 }  // namespace
 
+namespace {
+
+// The last block looked at and its answer. It is held, so that its address names no other block
+// while the answer is kept, until the objects showing it let it go (ForgetGrey): a closed
+// layout's picture is not kept alive by it.
+struct GreyMemo
+{
+    std::mutex lock;
+    QByteArray block;
+    bool answer = false;
+};
+
+GreyMemo& TheGreyMemo()
+{
+    static GreyMemo memo;
+    return memo;
+}
+
+}  // namespace
+
 bool CPreparedImage::IsGrey24(const QByteArray& bytes)
 {
-    // The last block is held, so that its address names no other block while its answer is
-    // kept; a block changed in place detaches from it first.
-    thread_local QByteArray lastBlock;
-    thread_local bool lastAnswer = false;
-    if (!bytes.isEmpty() && bytes.constData() == lastBlock.constData() && bytes.size() == lastBlock.size())
-        return lastAnswer;
-    lastAnswer = ScanGrey24(bytes);
-    lastBlock = bytes;
-    return lastAnswer;
+    GreyMemo& memo = TheGreyMemo();
+    {
+        std::lock_guard<std::mutex> hold(memo.lock);
+        if (!bytes.isEmpty() && bytes.constData() == memo.block.constData() && bytes.size() == memo.block.size())
+            return memo.answer;
+    }
+    // A block changed in place detaches from the memo's first, so a kept address is the same
+    // pixels.
+    const bool answer = ScanGrey24(bytes);
+    std::lock_guard<std::mutex> hold(memo.lock);
+    memo.block = bytes;
+    memo.answer = answer;
+    return answer;
+}
+
+void CPreparedImage::ForgetGrey(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    GreyMemo& memo = TheGreyMemo();
+    std::lock_guard<std::mutex> hold(memo.lock);
+    if (bytes.constData() == memo.block.constData())
+        memo.block = QByteArray();
 }
 
 qint64 CPreparedImage::PicturePixelsRead()

@@ -54,6 +54,8 @@ public:
     // show one picture share its block, so the answer for the last block is kept: a page of
     // many such objects looks at the pixels once.
     static bool IsGrey24(const QByteArray& dib);
+    // An object lets go of a block it showed: the memo keeps it no longer.
+    static void ForgetGrey(const QByteArray& dib);
     // The rows IsGrey24 has looked at on this thread.
     static qint64 GreyRowsScanned();
 

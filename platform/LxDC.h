@@ -388,6 +388,7 @@ private:
     // What DrawDeviceImage puts down for `image` over `dest`, and the putting down.
     QImage DevicePicture(const QRect& dest, const QImage& image, bool smooth) const;
     void PutDevicePicture(const QRect& dest, const QImage& picture, QPainter::CompositionMode mode);
+    const QImage& SameAsDrawn(const QImage& image);
     QImage PrepareSource(const QImage& source, const QRect& sourceRect, int rop2, bool& skip) const;
     bool Blit(const QRect& dest, bool mirrorX, bool mirrorY, const QImage& source, const QRect& sourceRect,
               DWORD rop);
@@ -463,4 +464,11 @@ private:
         bool SameAs(const PreparedPicture& other) const;
     };
     std::deque<PreparedPicture> m_prepared;
+    // A vector device's images drawn whole, by their pixels; the oldest make room.
+    struct DrawnImage {
+        size_t hash;
+        QImage image;
+    };
+    std::deque<DrawnImage> m_drawn;
+    qint64 m_drawnBytes = 0;
 };

@@ -7,6 +7,7 @@
 #include "platform/LxDCShared.h"
 
 #include <QGlyphRun>
+#include <QHashFunctions>
 #include <QPagedPaintDevice>
 
 #include <algorithm>
@@ -207,6 +208,9 @@ QImage BlackAndWhite(const QImage& image)
 constexpr size_t kKeptPictures = 32;
 constexpr qint64 kKeptPicturePixels = qint64(1) << 16;
 std::atomic<qint64> g_picturesPrepared{0};
+// A vector device's images kept for drawing again: a page background or pattern, drawn anew
+// alike on every label of a print, is one image of at most a label's size.
+constexpr qint64 kKeptDrawnBytes = qint64(64) << 20;
 
 }  // namespace
 
@@ -493,11 +497,40 @@ void LxDC::DrawImage(const LxRect& dest, const QImage& image, const QRect& sourc
     ApplyClip();
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    if (mirrorX || mirrorY)
+    if (!m_image) {
+        // A vector device writes the image it is given (a part is copied first) into the
+        // document once for each new image.
+        const QImage shown = mirrorX || mirrorY ? image.copy(source).mirrored(mirrorX, mirrorY)
+                             : source != image.rect() ? image.copy(source)
+                                                      : image;
+        m_painter.drawImage(d, SameAsDrawn(shown));
+    } else if (mirrorX || mirrorY) {
         m_painter.drawImage(d, image.copy(source).mirrored(mirrorX, mirrorY));
-    else
+    } else {
         m_painter.drawImage(d, image, QRectF(source));
+    }
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+// An image of the same pixels as one this vector device was given before is given as that one,
+// so that the document holds it once: a page's background drawn anew on each label of a print
+// is written once, not once a label.
+const QImage& LxDC::SameAsDrawn(const QImage& image)
+{
+    const qint64 bytes = image.sizeInBytes();
+    if (bytes > kKeptDrawnBytes)
+        return image;
+    const size_t hash = qHashBits(image.constBits(), size_t(bytes));
+    for (const DrawnImage& kept : m_drawn)
+        if (kept.hash == hash && kept.image == image)
+            return kept.image;
+    while (!m_drawn.empty() && m_drawnBytes + bytes > kKeptDrawnBytes) {
+        m_drawnBytes -= m_drawn.front().image.sizeInBytes();
+        m_drawn.pop_front();
+    }
+    m_drawnBytes += bytes;
+    m_drawn.push_back({hash, image});
+    return m_drawn.back().image;
 }
 
 void LxDC::FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool antialias)

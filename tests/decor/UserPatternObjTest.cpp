@@ -27,6 +27,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QPdfWriter>
 #include <QPainter>
 #include <QtEndian>
 
@@ -740,6 +741,44 @@ TEST_F(UserPatternTest, ATileLargerThanItsAreaCountsOnlyTheAreaItCovers)
     EXPECT_GT(made[0], 0);
     EXPECT_LE(made[1], made[0]);
     EXPECT_LT(made[0], 600 * 600 / 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture background is drawn anew on every label of a print: the document holds its image
+// once, as it holds a picture object's, and another picture on the same pages once more.
+TEST_F(UserPatternTest, APictureBackgroundOnEveryLabelOfAPrintIsWrittenOnce)
+{
+    auto pattern = [](const QImage& picture) {
+        auto p = std::make_unique<CUserPatternObj>(RECT(0, 0, 1440, 720));
+        p->isText = 0;
+        p->colorDepth = 100;
+        p->SetPicture(CreateDibFromBitmap(picture).Bytes());
+        return p;
+    };
+    const auto first = pattern(Checks(300, 200)), second = pattern(Checks(300, 200, true));
+    auto imagesWritten = [&](int labels, bool both) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&buffer);
+            writer.setResolution(96);
+            LxDC dc = LxDC::ForPrinter(writer, 96, 96);
+            for (int label = 0; label < labels; ++label) {
+                EXPECT_TRUE(label == 0 || dc.NewPage());
+                first->Draw(&dc, 0x8000);
+                if (both)
+                    second->Draw(&dc, 0x8000);
+            }
+            EXPECT_FALSE(dc.Stopped());
+        }
+        return buffer.data().count("/Subtype /Image");
+    };
+    EXPECT_EQ(imagesWritten(1, false), 1);
+    EXPECT_EQ(imagesWritten(12, false), 1);
+    EXPECT_EQ(imagesWritten(12, true), 2);
 }
 
 }  // namespace

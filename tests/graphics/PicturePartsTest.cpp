@@ -335,6 +335,20 @@ TEST(PreparedImage, TheGreyTestLooksAtASharedBlockOnce)
     EXPECT_TRUE(CPreparedImage::IsGrey24(grey));
 }
 
+// The grey test's memo holds the block it last looked at only while an object shows it: the
+// picture of a closed layout is not kept alive by it.
+TEST(PreparedImage, TheGreyMemoLetsGoOfABlockItsObjectLetsGo)
+{
+    QByteArray block;
+    {
+        CBitmapObj shown;
+        shown.SetImageData(dibtest::FromValues(2, 1, 24, {0x101010, 0x808080}).Bytes());
+        block = shown.m_imageData;
+        EXPECT_TRUE(CPreparedImage::IsGrey24(shown.m_imageData));
+    }
+    EXPECT_TRUE(block.isDetached());
+}
+
 TEST_F(PicturePartsTest, AHundredEmbeddedItemsOfOnePartReadItOnceAndShareItsBytes)
 {
     const QByteArray item = QByteArray("\xd0\xcf\x11\xe0", 4) + QByteArray(1 << 20, '\x5a');
