@@ -938,8 +938,9 @@ void Player::Blit(const QRectF& dest, const Dib* dib, QRectF source, DWORD rop)
             return;
     }
     const double across = std::hypot(toDevice.m11(), toDevice.m12()), down = std::hypot(toDevice.m21(), toDevice.m22());
-    const QSize size(int(std::clamp(std::ceil(part.width() * across), 1.0, double(part.width()))),
-                     int(std::clamp(std::ceil(part.height() * down), 1.0, double(part.height()))));
+    // A device pixel's worth of rounding in the scales takes no further sample.
+    const QSize size(int(std::clamp(std::ceil(part.width() * across - 1e-6), 1.0, double(part.width()))),
+                     int(std::clamp(std::ceil(part.height() * down - 1e-6), 1.0, double(part.height()))));
     const QImage picture = Samples(*dib, part, size, mirrorX, mirrorY);
     if (picture.isNull())
         return;
