@@ -205,6 +205,16 @@ private:
     int m_records = 0;
 };
 
+// An enhanced metafile whose one record stretches the halved one-bit picture of `size` over
+// `dest` (pixels of the reference device, ten to a millimetre of the frame).
+inline QByteArray StretchedMonoEmf(QRect frame, QSize size, QRect dest)
+{
+    const auto [info, rows] = HalvedMonoDib(size);
+    EmfWriter w(frame);
+    w.StretchDibits(dest, info, rows, QRect(QPoint(0, 0), size));
+    return w.Finish();
+}
+
 class WmfWriter {
 public:
     // The bounding box in units of which `inch` make an inch.

@@ -4,6 +4,7 @@
 // older layout stores in each object are shared by their bytes. An embedded item's
 // part is read once and its bytes shared.
 #include "DibTestSupport.h"
+#include "common/MetafileWriter.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/files/PicturePackages.h"
 
@@ -16,6 +17,7 @@
 #include "graphics/ImageFileLoader.h"
 #include "platform/Archive.h"
 #include "platform/LxDC.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -125,6 +127,61 @@ TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImage
         EXPECT_EQ(shown.size(), QSize(96, 48));
         EXPECT_EQ(CPreparedImage::ImagesMade() - made, 2);
     }
+}
+
+TEST_F(PicturePartsTest, AHundredObjectsOfOneMetafilePartChargeItOnceAndDecodeWhatTheyShowOnce)
+{
+    // A metafile part whose one record stretches a picture of 4000 x 4000 one-bit pixels over
+    // it, named by objects of a quarter inch: 24 x 24 pixels on the screen, 75 x 75 printed.
+    QByteArray objects;
+    for (int i = 0; i < 100; ++i)
+        objects += PicturePackages::ImageElement(QStringLiteral("Object0.emf"), i * 18, 18, 18);
+    const QByteArray emf = metafile::StretchedMonoEmf(QRect(0, 0, 2000, 1500), QSize(4000, 4000), QRect(0, 0, 200, 150));
+    const std::unique_ptr<CLayoutPackage> package = Load(objects, QStringLiteral("Object0.emf"), emf);
+    LxWorkProbe& decoded = LxWorkProbe::Find("LxMetafile.PixelsDecoded");
+    LxWorkProbe& played = LxWorkProbe::Find("LxMetafile.RecordsPlayed");
+    decoded.Reset();
+    played.Reset();
+    std::vector<std::unique_ptr<CBitmapObj>> pictures;
+    {
+        const LxPictureBudget::Scope read;
+        pictures = Read<CBitmapObj>(*package);
+        // The pixels its record can show, once; its chain checked once, no pixel decoded.
+        EXPECT_EQ(read.Charged(), 4000 * 4000);
+    }
+    ASSERT_EQ(pictures.size(), 100u);
+    EXPECT_EQ(played.Value(), 1);
+    EXPECT_EQ(decoded.Value(), 0);
+
+    QImage screen(QSize(2400, 24), QImage::Format_RGB32);
+    {
+        LxDC dc = LxDC::ForImage(screen, 96, 96);
+        MapInches(dc, 96);
+        for (const auto& picture : pictures)
+            picture->Draw(&dc, 0);
+    }
+    EXPECT_EQ(played.Value(), 1 + 100);
+    EXPECT_EQ(decoded.Value(), 24 * 24);
+    EXPECT_EQ(screen.pixel(2400 - 18, 12), qRgb(0, 0, 0));
+    EXPECT_EQ(screen.pixel(2400 - 6, 12), qRgb(255, 255, 255));
+
+    // Printed, every object hands the PDF the one image decoded at the printer's resolution.
+    const QString pdf = m_dir.filePath(QStringLiteral("metafiles.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(QSizeF(1800, 18), QPageSize::Point, QString(), QPageSize::ExactMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        LxDC dc = LxDC::ForPrinter(writer, 300, 300);
+        MapInches(dc, 300);
+        for (const auto& picture : pictures)
+            picture->Draw(&dc, 0);
+    }
+    EXPECT_EQ(played.Value(), 1 + 200);
+    EXPECT_EQ(decoded.Value(), 24 * 24 + 75 * 75);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("/Subtype /Image"), 1);
 }
 
 // A picture stored without its placement (a layout written by hand or by another tool) lies in

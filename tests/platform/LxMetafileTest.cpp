@@ -519,10 +519,7 @@ const QSize Huge(4000, 4000);
 
 QByteArray HugeEmf(QRect dest = QRect(0, 0, 200, 150))
 {
-    const auto [info, rows] = metafile::HalvedMonoDib(Huge);
-    EmfWriter w(Frame);
-    w.StretchDibits(dest, info, rows, QRect(QPoint(0, 0), Huge));
-    return w.Finish();
+    return metafile::StretchedMonoEmf(Frame, Huge, dest);
 }
 
 QByteArray HugeWmf()
