@@ -419,7 +419,7 @@ private:
     qint64 m_size;
     const QByteArray* m_source;  // the bytes as held, when the play may share its decodes
     std::vector<std::shared_ptr<const void>> m_used;
-    qint64 m_record = 0;         // offset of the record being played
+    qint64 m_record = 0;  // offset of the record being played
     qint64 m_picturePixels = 0;
     bool m_enhanced = false;
     qint64 m_end = 0;       // end of the record chain

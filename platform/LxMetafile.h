@@ -8,9 +8,9 @@
 // object index is checked before use, and playback stops at the first damaged record, keeping
 // what it has drawn. A small file can hold a picture record of millions of pixels drawn into a
 // few: the check reads no pixels and charges the pictures' pixels once, and a play decodes of
-// each picture only the part its destination shows, at the device's resolution. Records of the enhanced format's extension in comments are skipped: a
-// file that carries both draws its classic part, and one that carries only the extension
-// draws nothing.
+// each picture only the part its destination shows, at the device's resolution. Records of the
+// enhanced format's extension in comments are skipped: a file that carries both draws its
+// classic part, and one that carries only the extension draws nothing.
 #pragma once
 
 #include "platform/LxTypes.h"

@@ -676,9 +676,9 @@ TEST_F(UserPatternTest, ABackgroundPictureAtTheBudgetIsRefusedAtReadWithThePictu
     } cases[] = {{8, true}, {quint32(side), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.side);
-        const QString path = CraftedPackage(
-            ThreeBackgrounds(QStringLiteral("Object0.png")),
-            {{QStringLiteral("Object0.png"), c.side == 8 ? png : PngClaiming(png, c.side, c.side)}});
+        const QString path =
+            CraftedPackage(ThreeBackgrounds(QStringLiteral("Object0.png")),
+                           {{QStringLiteral("Object0.png"), c.side == 8 ? png : PngClaiming(png, c.side, c.side)}});
         MessageRecorder messages;
         CLxDoc doc;
         ASSERT_TRUE(doc.InitNewDocument(FALSE));
@@ -706,8 +706,8 @@ TEST_F(UserPatternTest, MetafileBackgroundsChargeTheirPicturesOnceAndDecodeWhatT
         metafile::EmfWriter w(QRect(0, 0, 2000, 1500));
         for (int i = 0; i < pictures; ++i)
             w.StretchDibits(QRect(0, 0, 200, 150), info, rows, QRect(QPoint(0, 0), side));
-        const QString path =
-            CraftedPackage(ThreeBackgrounds(QStringLiteral("Object0.emf")), {{QStringLiteral("Object0.emf"), w.Finish()}});
+        const QString path = CraftedPackage(ThreeBackgrounds(QStringLiteral("Object0.emf")),
+                                            {{QStringLiteral("Object0.emf"), w.Finish()}});
         decoded.Reset();
         played.Reset();
         MessageRecorder messages;

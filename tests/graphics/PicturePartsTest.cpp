@@ -136,7 +136,8 @@ TEST_F(PicturePartsTest, AHundredObjectsOfOneMetafilePartChargeItOnceAndDecodeWh
     QByteArray objects;
     for (int i = 0; i < 100; ++i)
         objects += PicturePackages::ImageElement(QStringLiteral("Object0.emf"), i * 18, 18, 18);
-    const QByteArray emf = metafile::StretchedMonoEmf(QRect(0, 0, 2000, 1500), QSize(4000, 4000), QRect(0, 0, 200, 150));
+    const QByteArray emf =
+        metafile::StretchedMonoEmf(QRect(0, 0, 2000, 1500), QSize(4000, 4000), QRect(0, 0, 200, 150));
     const std::unique_ptr<CLayoutPackage> package = Load(objects, QStringLiteral("Object0.emf"), emf);
     LxWorkProbe& decoded = LxWorkProbe::Find("LxMetafile.PixelsDecoded");
     LxWorkProbe& played = LxWorkProbe::Find("LxMetafile.RecordsPlayed");

@@ -549,7 +549,10 @@ QByteArray HugePatternEmf()
     return w.Finish();
 }
 
-qint64 Decoded() { return LxWorkProbe::Read("LxMetafile.PixelsDecoded"); }
+qint64 Decoded()
+{
+    return LxWorkProbe::Read("LxMetafile.PixelsDecoded");
+}
 
 // The check reads no pixel and charges the pixels a play could show, once; a play decodes of
 // the picture only what its destination shows on the device, at the device's resolution.
