@@ -126,6 +126,18 @@ protected:
         return read;
     }
 
+    // The picture patterns of fifty pages' backgrounds, sharing the picture's bytes.
+    static std::vector<std::unique_ptr<CUserPatternObj>> FiftyPages(const QByteArray& picture)
+    {
+        std::vector<std::unique_ptr<CUserPatternObj>> pages;
+        for (int i = 0; i < 50; ++i) {
+            pages.push_back(std::make_unique<CUserPatternObj>(RECT(0, 0, 1440, 720)));
+            pages.back()->isText = 0;
+            pages.back()->colorDepth = 70;
+            pages.back()->SetPicture(picture);
+        }
+        return pages;
+    }
     // A layout of three sheets whose backgrounds name the picture part `part`.
     static QByteArray ThreeBackgrounds(const QString& part)
     {
@@ -730,13 +742,7 @@ TEST_F(UserPatternTest, MetafileBackgroundsChargeTheirPicturesOnceAndDecodeWhatT
 
     // Fifty pages' backgrounds of that picture decode the part their tiles show once.
     const QByteArray emf = metafile::StretchedMonoEmf(QRect(0, 0, 2000, 1500), side, QRect(0, 0, 200, 150));
-    std::vector<std::unique_ptr<CUserPatternObj>> pages;
-    for (int i = 0; i < 50; ++i) {
-        pages.push_back(std::make_unique<CUserPatternObj>(RECT(0, 0, 1440, 720)));
-        pages.back()->isText = 0;
-        pages.back()->colorDepth = 70;
-        pages.back()->SetPicture(emf);
-    }
+    const std::vector<std::unique_ptr<CUserPatternObj>> pages = FiftyPages(emf);
     decoded.Reset();
     played.Reset();
     const SIZE tile = pages[0]->PictureTileSize();
@@ -753,13 +759,7 @@ TEST_F(UserPatternTest, ThePagesOfOnePictureDrawItThroughOneImage)
     // depth and colours the first page's image serves every page, and another depth makes one
     // more.
     const QByteArray dib = PatternDib(false);
-    std::vector<std::unique_ptr<CUserPatternObj>> pages;
-    for (int i = 0; i < 50; ++i) {
-        pages.push_back(std::make_unique<CUserPatternObj>(RECT(0, 0, 1440, 720)));
-        pages.back()->isText = 0;
-        pages.back()->colorDepth = 70;
-        pages.back()->SetPicture(dib);
-    }
+    const std::vector<std::unique_ptr<CUserPatternObj>> pages = FiftyPages(dib);
     const int before = CUserPatternObj::TileImagesMade();
     QImage first;
     for (const auto& page : pages) {

@@ -63,6 +63,23 @@ void MapInches(LxDC& dc, int dpi)
     dc.SetViewportExt(dpi, dpi);
 }
 
+// The pictures printed at 300 dpi into a PDF file of one page of `points`: the file's bytes.
+QByteArray PrintedPdf(const QString& path, const std::vector<std::unique_ptr<CBitmapObj>>& pictures, QSizeF points)
+{
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        LxDC dc = LxDC::ForPrinter(writer, 300, 300);
+        MapInches(dc, 300);
+        for (const auto& picture : pictures)
+            picture->Draw(&dc, 0);
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImageAtThePrintedSize)
@@ -93,21 +110,9 @@ TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImage
         }
 
         const int made = CPreparedImage::ImagesMade();
-        const QString pdf = m_dir.filePath(QStringLiteral("pictures.pdf"));
-        {
-            QPdfWriter writer(pdf);
-            writer.setResolution(300);
-            writer.setPageSize(QPageSize(QSizeF(7200, 36), QPageSize::Point, QString(), QPageSize::ExactMatch));
-            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-            LxDC dc = LxDC::ForPrinter(writer, 300, 300);
-            MapInches(dc, 300);
-            for (const auto& picture : pictures)
-                picture->Draw(&dc, 0);
-        }
+        const QByteArray written =
+            PrintedPdf(m_dir.filePath(QStringLiteral("pictures.pdf")), pictures, QSizeF(7200, 36));
         EXPECT_EQ(CPreparedImage::ImagesMade() - made, 1);
-        QFile file(pdf);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray written = file.readAll();
         EXPECT_EQ(written.count("/Subtype /Image"), 1);
         EXPECT_TRUE(written.contains("/Width 300\n/Height 150\n"));
 
@@ -167,22 +172,10 @@ TEST_F(PicturePartsTest, AHundredObjectsOfOneMetafilePartChargeItOnceAndDecodeWh
     EXPECT_EQ(screen.pixel(2400 - 6, 12), qRgb(255, 255, 255));
 
     // Printed, every object hands the PDF the one image decoded at the printer's resolution.
-    const QString pdf = m_dir.filePath(QStringLiteral("metafiles.pdf"));
-    {
-        QPdfWriter writer(pdf);
-        writer.setResolution(300);
-        writer.setPageSize(QPageSize(QSizeF(1800, 18), QPageSize::Point, QString(), QPageSize::ExactMatch));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        LxDC dc = LxDC::ForPrinter(writer, 300, 300);
-        MapInches(dc, 300);
-        for (const auto& picture : pictures)
-            picture->Draw(&dc, 0);
-    }
+    const QByteArray written = PrintedPdf(m_dir.filePath(QStringLiteral("metafiles.pdf")), pictures, QSizeF(1800, 18));
     EXPECT_EQ(played.Value(), 1 + 200);
     EXPECT_EQ(decoded.Value(), 24 * 24 + 75 * 75);
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().count("/Subtype /Image"), 1);
+    EXPECT_EQ(written.count("/Subtype /Image"), 1);
 }
 
 // A picture stored without its placement (a layout written by hand or by another tool) lies in
