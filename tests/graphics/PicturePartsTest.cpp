@@ -292,6 +292,37 @@ TEST_F(PicturePartsTest, DifferentLargePicturesOfAnOlderLayoutAreRefusedAtTheBud
         EXPECT_EQ(pictures[size_t(i)]->GetDataSize() > 0, i < 2) << i;
 }
 
+TEST_F(PicturePartsTest, MetafilesOfAnOlderLayoutAreChargedForTheirPicturesOnce)
+{
+    // Metafiles stretching pictures of 4000 x 4000 one-bit pixels (16 Mpx each): one stored
+    // by a hundred objects is charged once; one of thirteen passes the budget and stays empty;
+    // a damaged one is kept as stored.
+    const auto [info, rows] = metafile::HalvedMonoDib(QSize(4000, 4000));
+    const auto emf = [&info, &rows](int pictures) {
+        metafile::EmfWriter w(QRect(0, 0, 2000, 1500));
+        for (int i = 0; i < pictures; ++i)
+            w.StretchDibits(QRect(0, 0, 200, 150), info, rows, QRect(0, 0, 4000, 4000));
+        return w.Finish();
+    };
+    const QByteArray one = StoredRecord(emf(1));
+    // Its end record made a comment: the chain has no end.
+    QByteArray damaged = emf(1);
+    damaged[damaged.size() - 20] = char(70);
+    std::vector<std::unique_ptr<CBitmapObj>> pictures;
+    const LxPictureBudget::Scope read;
+    for (int i = 0; i < 100; ++i)
+        pictures.push_back(ReadRecord(one, &m_doc));
+    EXPECT_EQ(read.Charged(), 4000 * 4000);
+    pictures.push_back(ReadRecord(StoredRecord(damaged), &m_doc));
+    EXPECT_EQ(read.Charged(), 4000 * 4000);
+    EXPECT_GT(pictures.back()->GetDataSize(), 0);
+    EXPECT_FALSE(LxPictureBudget::Exceeded());
+    pictures.push_back(ReadRecord(StoredRecord(emf(13)), &m_doc));
+    EXPECT_TRUE(LxPictureBudget::Exceeded());
+    EXPECT_EQ(pictures.back()->GetDataSize(), 0);
+    EXPECT_GT(pictures[0]->GetDataSize(), 0);
+}
+
 TEST(PreparedImage, APartAtASmallerSizeAveragesOrTakesTheNearestPixel)
 {
     // Columns of black and white one pixel wide, a red block at the right, made half as wide.
