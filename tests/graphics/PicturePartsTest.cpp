@@ -297,11 +297,11 @@ TEST_F(PicturePartsTest, MetafilesOfAnOlderLayoutAreChargedForTheirPicturesOnce)
     // Metafiles stretching pictures of 4000 x 4000 one-bit pixels (16 Mpx each): one stored
     // by a hundred objects is charged once; one of thirteen passes the budget and stays empty;
     // a damaged one is kept as stored.
-    const auto [info, rows] = metafile::HalvedMonoDib(QSize(4000, 4000));
-    const auto emf = [&info, &rows](int pictures) {
+    const std::pair<QByteArray, QByteArray> dib = metafile::HalvedMonoDib(QSize(4000, 4000));
+    const auto emf = [&dib](int pictures) {
         metafile::EmfWriter w(QRect(0, 0, 2000, 1500));
         for (int i = 0; i < pictures; ++i)
-            w.StretchDibits(QRect(0, 0, 200, 150), info, rows, QRect(0, 0, 4000, 4000));
+            w.StretchDibits(QRect(0, 0, 200, 150), dib.first, dib.second, QRect(0, 0, 4000, 4000));
         return w.Finish();
     };
     const QByteArray one = StoredRecord(emf(1));
@@ -309,6 +309,7 @@ TEST_F(PicturePartsTest, MetafilesOfAnOlderLayoutAreChargedForTheirPicturesOnce)
     QByteArray damaged = emf(1);
     damaged[damaged.size() - 20] = char(70);
     std::vector<std::unique_ptr<CBitmapObj>> pictures;
+    pictures.reserve(102);
     const LxPictureBudget::Scope read;
     for (int i = 0; i < 100; ++i)
         pictures.push_back(ReadRecord(one, &m_doc));
