@@ -6,6 +6,7 @@
 #pragma once
 
 #include "layout/LxUserPattern.h"
+#include "platform/LxMetafile.h"
 #include "text/FontObj.h"
 
 #include <QByteArray>
@@ -174,4 +175,6 @@ private:
     // The image last drawn and what it was made of. The backgrounds of many pages name one
     // picture block: they are handed the same image while any of them holds it.
     std::shared_ptr<const PreparedTile> prepared;
+    // What the last play of a metafile picture decoded, shared with the patterns drawing it alike.
+    LxMetafile::Decodes metafileDecodes;
 };

@@ -592,7 +592,7 @@ bool CUserPatternObj::DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORRE
         picture.fill(Qt::transparent);
         LxDC tileDc = LxDC::ForImage(picture, mem.GetDeviceCaps(LOGPIXELSX), mem.GetDeviceCaps(LOGPIXELSY));
         tileDc.CountWorkOn(mem);
-        if (!LxMetafile::Play(tileDc, pictureData, LxRect(0, 0, tileW, tileH)))
+        if (!LxMetafile::Play(tileDc, pictureData, LxRect(0, 0, tileW, tileH), metafileDecodes))
             return false;
         parts.images.push_back(picture);
         for (const POINT& o : grid.origins)

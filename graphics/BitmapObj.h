@@ -6,6 +6,7 @@
 
 #include "graphics/ImageObj.h"
 #include "graphics/PreparedImage.h"
+#include "platform/LxMetafile.h"
 #include "resources/CnCommandIds.h"
 
 #include <functional>
@@ -174,6 +175,8 @@ public:
     int32_t m_nGreyTest = 0;
     // The drawn form of the colour or monochrome DIB, kept between draws.
     CPreparedImage m_prepared;
+    // What the last play of a metafile picture decoded, shared with the objects drawing it alike.
+    LxMetafile::Decodes m_metafileDecodes;
 
 protected:
     bool DrawContent(LxDC* pDC, DWORD flags) override;

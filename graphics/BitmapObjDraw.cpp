@@ -435,7 +435,7 @@ void CBitmapObj::DrawMetafile(LxDC* pDC, DWORD flags, const QByteArray& data, co
     }
     COLORREF fore = 0, back = 0xFFFFFF;
     if (m_nGreyTest != 2 || !SheetColours(fore, back)) {
-        LxMetafile::Play(*pDC, data, d);
+        LxMetafile::Play(*pDC, data, d, m_metafileDecodes);
         return;
     }
     // Tinted: the visible part is played into an image, coloured, then drawn.
@@ -453,7 +453,7 @@ void CBitmapObj::DrawMetafile(LxDC* pDC, DWORD flags, const QByteArray& data, co
     {
         LxDC dc = LxDC::ForImage(picture, pDC->GetDeviceCaps(LOGPIXELSX), pDC->GetDeviceCaps(LOGPIXELSY));
         const int x = device.left - visible.left(), y = device.top - visible.top();
-        LxMetafile::Play(dc, data, LxRect(x, y, x + device.Width(), y + device.Height()));
+        LxMetafile::Play(dc, data, LxRect(x, y, x + device.Width(), y + device.Height()), m_metafileDecodes);
     }
     CPreparedImage::Tint(picture, fore, back);
     LxRect target(visible.left(), visible.top(), visible.right() + 1, visible.bottom() + 1);

@@ -166,8 +166,13 @@ void CBitmapObj::MakePictureOfBlock(const QByteArray& block)
         SetImageData(block);
     }
     if (m_originalBytes.isEmpty() || !IsJpegFormat(DetectImageDataFormat(m_originalBytes))) {
-        // The picture as stored, and the image it is drawn through.
-        if (!LxPictureBudget::Charge(2 * PictureArea(m_imageData)))
+        // The picture as stored, and the image it is drawn through. A metafile's check charges
+        // its pictures; one that is damaged stays as it was stored and plays what it can.
+        const int kind = GetImageKind(m_imageData);
+        const bool refused = kind == KindPlaceable || kind == KindEnhanced
+                                 ? !LxMetafile::CheckChain(m_imageData) && LxPictureBudget::Exceeded()
+                                 : !LxPictureBudget::Charge(2 * PictureArea(m_imageData));
+        if (refused)
             FreeImageData();
         return;
     }

@@ -1,9 +1,12 @@
 #include "platform/LxMetafile.h"
 
 #include "platform/LxDC.h"
+#include "platform/LxReplaceable.h"
+#include "platform/LxWorkProbe.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxTextDraw.h"
 
+#include <QHash>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -113,9 +116,69 @@ bool SourceInBudget(const QRectF& source)
 
 QColor ToColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-// A picture of a device-independent bitmap inside a record: header and colour table in
-// `info`, rows in `bits`. Only what fits its parts comes back; anything else is no picture.
-std::optional<QImage> DecodeDib(Reader& r, qint64 infoOffset, qint64 infoSize, qint64 bitsOffset, qint64 bitsSize)
+LxWorkProbe g_pixelsDecoded("LxMetafile.PixelsDecoded");
+LxWorkProbe g_recordsPlayed("LxMetafile.RecordsPlayed");
+
+// One colour of a 16- or 32-bit pixel: where its bits lie and how many values they take.
+struct Channel {
+    quint32 mask = 0;
+    int shift = 0;
+    quint32 max = 1;
+    int Of(quint32 v) const { return mask ? int(((v & mask) >> shift) * 255 / max) : 0; }
+};
+
+Channel MakeChannel(quint32 mask)
+{
+    Channel c;
+    c.mask = mask;
+    if (!mask)
+        return c;
+    while (!((mask >> c.shift) & 1))
+        ++c.shift;
+    c.max = mask >> c.shift;
+    return c;
+}
+
+// A device-independent bitmap inside a record: its header and colour table read and its rows
+// checked to be there. No pixel is decoded until a part of it is asked for.
+struct Dib {
+    const uchar* bits = nullptr;
+    qint64 stride = 0;
+    int width = 0;
+    int height = 0;
+    bool bottomUp = true;
+    int bitCount = 0;
+    Channel channels[3];
+    std::vector<QRgb> table;
+    qint64 Pixels() const { return qint64(width) * height; }
+
+    QRgb Pixel(const uchar* row, int x) const
+    {
+        switch (bitCount) {
+        case 1:
+        case 4:
+        case 8: {
+            const int perByte = 8 / bitCount;
+            const int shift = 8 - bitCount * (x % perByte + 1);
+            const size_t index = (row[x / perByte] >> shift) & ((1 << bitCount) - 1);
+            return index < table.size() ? table[index] : qRgb(0, 0, 0);
+        }
+        case 16: {
+            const quint32 v = qFromLittleEndian<quint16>(row + 2 * x);
+            return qRgb(channels[0].Of(v), channels[1].Of(v), channels[2].Of(v));
+        }
+        case 24: return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        default: {
+            const quint32 v = qFromLittleEndian<quint32>(row + 4 * x);
+            return qRgb(channels[0].Of(v), channels[1].Of(v), channels[2].Of(v));
+        }
+        }
+    }
+};
+
+// The bitmap of a record: header and colour table in `info`, rows in `bits`. Only what fits
+// its parts comes back; anything else is no picture.
+std::optional<Dib> ReadDib(Reader& r, qint64 infoOffset, qint64 infoSize, qint64 bitsOffset, qint64 bitsSize)
 {
     if (!r.Has(infoOffset, infoSize) || !r.Has(bitsOffset, bitsSize) || infoSize < 40)
         return std::nullopt;
@@ -154,58 +217,60 @@ std::optional<QImage> DecodeDib(Reader& r, qint64 infoOffset, qint64 infoSize, q
     if (stride * height > bitsSize || stride * height > LxMetafile::MaxPixelBytes
         || qint64(width) * height * 4 > LxMetafile::MaxPixelBytes)
         return std::nullopt;
-    std::vector<QRgb> table(static_cast<size_t>(colors));
+    Dib dib;
+    dib.bits = r.Ptr(bitsOffset, bitsSize);
+    dib.stride = stride;
+    dib.width = width;
+    dib.height = int(height);
+    dib.bottomUp = rawHeight > 0;
+    dib.bitCount = bitCount;
+    for (int i = 0; i < 3; ++i)
+        dib.channels[i] = MakeChannel(masks[i]);
+    dib.table.resize(static_cast<size_t>(colors));
     for (qint64 i = 0; i < colors; ++i) {
         const uchar* c = info.Ptr(tableOffset + i * 4, 4);
-        table[size_t(i)] = qRgb(c[2], c[1], c[0]);
+        dib.table[size_t(i)] = qRgb(c[2], c[1], c[0]);
     }
-    QImage image(width, int(height), QImage::Format_RGB32);
+    return dib;
+}
+
+// The part `part` of the bitmap (rows counted from the top) as `size` samples, each the pixel
+// at its centre, mirrored as asked: only the samples are read, however large the bitmap.
+QImage DecodeDibPart(const Dib& dib, const QRect& part, QSize size, bool mirrorX, bool mirrorY)
+{
+    QImage image(size, QImage::Format_RGB32);
     if (image.isNull())
-        return std::nullopt;
-    const uchar* bits = r.Ptr(bitsOffset, bitsSize);
-    const auto channel = [](quint32 v, quint32 mask) {
-        if (!mask)
-            return 0;
-        int shift = 0;
-        while (!((mask >> shift) & 1))
-            ++shift;
-        const quint32 max = mask >> shift;
-        return int(((v & mask) >> shift) * 255 / max);
-    };
-    for (qint64 y = 0; y < height; ++y) {
-        const uchar* row = bits + (rawHeight < 0 ? y : height - 1 - y) * stride;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
-        for (int x = 0; x < width; ++x) {
-            QRgb c = qRgb(0, 0, 0);
-            switch (bitCount) {
-            case 1:
-            case 4:
-            case 8: {
-                const int perByte = 8 / bitCount;
-                const int shift = 8 - bitCount * (x % perByte + 1);
-                const size_t index = (row[x / perByte] >> shift) & ((1 << bitCount) - 1);
-                if (index < table.size())
-                    c = table[index];
-                break;
-            }
-            case 16: {
-                const quint32 v = qFromLittleEndian<quint16>(row + 2 * x);
-                c = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
-                break;
-            }
-            case 24:
-                c = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-                break;
-            default: {
-                const quint32 v = qFromLittleEndian<quint32>(row + 4 * x);
-                c = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
-            }
-            }
-            out[x] = c;
-        }
+        return image;
+    g_pixelsDecoded.Add(qint64(size.width()) * size.height());
+    std::vector<int> columns(size_t(size.width()));
+    for (int i = 0; i < size.width(); ++i) {
+        const int x = part.x() + int((2 * qint64(i) + 1) * part.width() / (2 * qint64(size.width())));
+        columns[size_t(mirrorX ? size.width() - 1 - i : i)] = x;
+    }
+    for (int j = 0; j < size.height(); ++j) {
+        const qint64 y = part.y() + (2 * qint64(j) + 1) * part.height() / (2 * qint64(size.height()));
+        const uchar* row = dib.bits + (dib.bottomUp ? dib.height - 1 - y : y) * dib.stride;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(mirrorY ? size.height() - 1 - j : j));
+        for (int i = 0; i < size.width(); ++i)
+            out[i] = dib.Pixel(row, columns[size_t(i)]);
     }
     return image;
 }
+
+// What plays decoded, by the bytes, the record, the part, the size and the mirroring. The
+// entry holds the bytes, so that their address names no other metafile while it lives; it
+// goes when the last holder lets go of it.
+struct Decoded {
+    QByteArray source;
+    QImage image;
+};
+
+struct DecodedTable {
+    QHash<QByteArray, std::weak_ptr<const Decoded>> entries;
+    qsizetype pruneAt = 64;
+};
+
+thread_local DecodedTable t_decoded;
 
 // Hatch lines on an 8 x 8 pixel cell, drawn as a texture so that every target puts the same
 // pixels down.
@@ -284,12 +349,16 @@ struct State {
 
 class Player {
 public:
-    Player(LxDC* dc, QByteArrayView data)
-        : m_dc(dc), m_data(reinterpret_cast<const uchar*>(data.data())), m_size(data.size())
+    Player(LxDC* dc, QByteArrayView data, const QByteArray* source = nullptr)
+        : m_dc(dc), m_data(reinterpret_cast<const uchar*>(data.data())), m_size(data.size()), m_source(source)
     {
     }
 
     bool Run(const LxRect* dest);
+    // The pixels the pictures of the records walked can show (a check's charge).
+    qint64 PicturePixels() const { return m_picturePixels; }
+    // The decoded images the play used, for its holder.
+    std::vector<std::shared_ptr<const void>> TakeDecoded() { return std::move(m_used); }
 
 private:
     // Set up.
@@ -330,7 +399,14 @@ private:
     void ArcShape(const QRectF& box, QPointF start, QPointF end, int kind);  // 0 arc, 1 chord, 2 pie, 3 arcto
     void ClipRect(const QRectF& logical, bool exclude);
     void CombineClip(const QPainterPath& devicePath, int mode);
-    void Blit(const QRectF& dest, const QImage* image, QRectF source, DWORD rop);
+    // A picture record: checked, counted by a check, drawn by a play.
+    bool Picture(const QRectF& dest, const Dib& dib, const QRectF& source, DWORD rop);
+    void Blit(const QRectF& dest, const Dib* dib, QRectF source, DWORD rop);
+    // The samples of a bitmap's part that a play shows, decoded or handed over from another
+    // play of the same bytes; null when the page has no room for the decode.
+    QImage Samples(const Dib& dib, const QRect& part, QSize size, bool mirrorX, bool mirrorY);
+    // A pattern brush's picture: no more of it than the device can show from its origin.
+    QImage Pattern(const Dib& dib);
     void Text(QPointF reference, const std::u16string& text, const std::vector<double>& dx, UINT options,
               const QRectF* rect);
     bool SaveDC();
@@ -341,6 +417,10 @@ private:
     LxDC* m_dc;
     const uchar* m_data;
     qint64 m_size;
+    const QByteArray* m_source;  // the bytes as held, when the play may share its decodes
+    std::vector<std::shared_ptr<const void>> m_used;
+    qint64 m_record = 0;  // offset of the record being played
+    qint64 m_picturePixels = 0;
     bool m_enhanced = false;
     qint64 m_end = 0;       // end of the record chain
     qint64 m_first = 0;     // first record after the header
@@ -736,14 +816,85 @@ void Player::ClipRect(const QRectF& logical, bool exclude)
     CombineClip(LogicalToDevice().map(path), exclude ? RGN_DIFF : RGN_AND);
 }
 
-void Player::Blit(const QRectF& dest, const QImage* image, QRectF source, DWORD rop)
+bool Player::Picture(const QRectF& dest, const Dib& dib, const QRectF& source, DWORD rop)
+{
+    if (!SourceInBudget(source))
+        return false;
+    if (!Drawing()) {
+        // What a play can decode of the picture at most: the part of it the source takes.
+        const QRectF inside = source.normalized() & QRectF(0, 0, dib.width, dib.height);
+        if (!inside.isEmpty())
+            m_picturePixels += qint64(std::ceil(inside.width())) * qint64(std::ceil(inside.height()));
+        return true;
+    }
+    Blit(dest, &dib, source, rop);
+    return true;
+}
+
+QImage Player::Samples(const Dib& dib, const QRect& part, QSize size, bool mirrorX, bool mirrorY)
+{
+    QByteArray key;
+    if (m_source) {
+        const qint64 fields[] = {qint64(quintptr(m_source->constData())),
+                                 m_source->size(),
+                                 m_record,
+                                 part.x(),
+                                 part.y(),
+                                 part.width(),
+                                 part.height(),
+                                 size.width(),
+                                 size.height(),
+                                 (mirrorX ? 1 : 0) | (mirrorY ? 2 : 0)};
+        key = QByteArray(reinterpret_cast<const char*>(fields), sizeof(fields));
+        const auto found = t_decoded.entries.constFind(key);
+        if (found != t_decoded.entries.cend()) {
+            if (std::shared_ptr<const Decoded> alive = found->lock()) {
+                m_used.push_back(alive);
+                return alive->image;
+            }
+        }
+    }
+    // The decode is the page's work, counted before it is done.
+    if (!m_dc->CountDeviceItems(0, qint64(size.width()) * size.height()))
+        return QImage();
+    QImage image = DecodeDibPart(dib, part, size, mirrorX, mirrorY);
+    if (!m_source || image.isNull())
+        return image;
+    auto entry = std::make_shared<Decoded>();
+    entry->source = *m_source;
+    entry->image = image;
+    // Entries of images let go are dropped now and then, so that the table stays in proportion
+    // to the images alive.
+    if (t_decoded.entries.size() >= t_decoded.pruneAt) {
+        t_decoded.entries.removeIf([](const auto& e) { return e.value().expired(); });
+        t_decoded.pruneAt = std::max<qsizetype>(64, 2 * t_decoded.entries.size());
+    }
+    t_decoded.entries.insert(key, entry);
+    m_used.push_back(std::move(entry));
+    return image;
+}
+
+QImage Player::Pattern(const Dib& dib)
+{
+    if (!Drawing()) {
+        m_picturePixels += dib.Pixels();
+        return QImage();
+    }
+    // The pattern repeats from the device's origin one pixel to a pixel: what lies beyond the
+    // device's width and height never shows.
+    const QSize shown(std::min(dib.width, std::max(1, m_dc->GetDeviceCaps(HORZRES))),
+                      std::min(dib.height, std::max(1, m_dc->GetDeviceCaps(VERTRES))));
+    return Samples(dib, QRect(QPoint(0, 0), shown), shown, false, false);
+}
+
+void Player::Blit(const QRectF& dest, const Dib* dib, QRectF source, DWORD rop)
 {
     if (m_pathOpen || !Drawing())
         return;
     QPainterPath area;
     area.addRect(dest.normalized());
     const QPainterPath device = LogicalToDevice().map(area);
-    if (!image) {
+    if (!dib) {
         BrushObj brush;
         if (rop == BLACKNESS)
             brush.color = 0;
@@ -761,18 +912,38 @@ void Player::Blit(const QRectF& dest, const QImage* image, QRectF source, DWORD 
     source = source.normalized();
     // Only the part of the source inside the picture is drawn, into the matching part of the
     // destination: a source reaching far past the picture costs no more than the picture.
-    const QRectF inside = source & QRectF(image->rect());
+    const QRectF inside = source & QRectF(0, 0, dib->width, dib->height);
     if (inside.isEmpty())
         return;
     const QRectF whole = dest.normalized();
+    // The source's pixels to logical units, mirrored as the record asks.
     const double sx = whole.width() / source.width(), sy = whole.height() / source.height();
-    const double left = mirrorX ? source.right() - inside.right() : inside.left() - source.left();
-    const double top = mirrorY ? source.bottom() - inside.bottom() : inside.top() - source.top();
-    const QRectF target(whole.left() + left * sx, whole.top() + top * sy, inside.width() * sx, inside.height() * sy);
-    QImage picture = image->copy(inside.toAlignedRect());
-    if (mirrorX || mirrorY)
-        picture = picture.mirrored(mirrorX, mirrorY);
+    const QTransform toLogical(mirrorX ? -sx : sx, 0, 0, mirrorY ? -sy : sy,
+                               mirrorX ? whole.left() + source.right() * sx : whole.left() - source.left() * sx,
+                               mirrorY ? whole.top() + source.bottom() * sy : whole.top() - source.top() * sy);
+    const QTransform toDevice = toLogical * LogicalToDevice();
     QPainter& p = Painter();
+    // Only the part the device and the clip leave is read, and no more finely than the device
+    // shows it.
+    QRect part = inside.toAlignedRect() & QRect(0, 0, dib->width, dib->height);
+    if (toDevice.type() <= QTransform::TxScale && toDevice.isInvertible()) {
+        QRectF visible(0, 0, m_dc->GetDeviceCaps(HORZRES), m_dc->GetDeviceCaps(VERTRES));
+        if (p.hasClipping())
+            visible &= p.clipBoundingRect();
+        visible &= toDevice.mapRect(QRectF(part));
+        if (visible.isEmpty())
+            return;
+        part &= toDevice.inverted().mapRect(visible).toAlignedRect();
+        if (part.isEmpty())
+            return;
+    }
+    const double across = std::hypot(toDevice.m11(), toDevice.m12()), down = std::hypot(toDevice.m21(), toDevice.m22());
+    // A device pixel's worth of rounding in the scales takes no further sample.
+    const QSize size(int(std::clamp(std::ceil(part.width() * across - 1e-6), 1.0, double(part.width()))),
+                     int(std::clamp(std::ceil(part.height() * down - 1e-6), 1.0, double(part.height()))));
+    const QImage picture = Samples(*dib, part, size, mirrorX, mirrorY);
+    if (picture.isNull())
+        return;
     p.save();
     if (p.paintEngine() && p.paintEngine()->hasFeature(QPaintEngine::RasterOpModes)) {
         switch (rop) {
@@ -784,7 +955,7 @@ void Player::Blit(const QRectF& dest, const QImage* image, QRectF source, DWORD 
         }
     }
     p.setTransform(LogicalToDevice() * p.transform());
-    p.drawImage(target, picture);
+    p.drawImage(toLogical.mapRect(QRectF(part)), picture);
     p.restore();
 }
 
@@ -970,6 +1141,8 @@ bool Player::PlayEmf()
         // An open path grows by at most a point per word of the records that add to it.
         if (m_pathOpen)
             m_pathPoints += size / 4;
+        m_record = offset;
+        g_recordsPlayed.Add();
         if (!EmfRecord(type, r) || r.bad || m_pathPoints > LxMetafile::MaxPoints)
             return false;
         offset += size;
@@ -1140,10 +1313,10 @@ bool Player::EmfRecord(quint32 type, Reader& r)
         const quint32 index = r.U32(8);
         if (!EmfObjectIndex(index))
             return false;
-        const auto image = DecodeDib(r, r.U32(16), r.U32(20), r.U32(24), r.U32(28));
-        if (!image)
+        const auto dib = ReadDib(r, r.U32(16), r.U32(20), r.U32(24), r.U32(28));
+        if (!dib)
             return false;
-        BrushObj brush{BS_DIBPATTERNPT, 0, 0, *image, type == EMR_CREATEMONOBRUSH};
+        BrushObj brush{BS_DIBPATTERNPT, 0, 0, Pattern(*dib), type == EMR_CREATEMONOBRUSH};
         m_objects[index] = brush;
         return true;
     }
@@ -1252,32 +1425,23 @@ bool Player::EmfRecord(quint32 type, Reader& r)
             Blit(dest, nullptr, {}, rop);
             return true;
         }
-        const auto image = DecodeDib(r, offBmi, cbBmi, offBits, cbBits);
-        if (!image)
+        const auto dib = ReadDib(r, offBmi, cbBmi, offBits, cbBits);
+        if (!dib)
             return false;
         const QSizeF src = type == EMR_STRETCHBLT ? QSizeF(r.I32(100), r.I32(104)) : dest.size();
-        const QRectF source(QPointF(r.I32(44), r.I32(48)), src);
-        if (!SourceInBudget(source))
-            return false;
-        Blit(dest, &*image, source, rop);
-        return true;
+        return Picture(dest, *dib, QRectF(QPointF(r.I32(44), r.I32(48)), src), rop);
     }
     case EMR_STRETCHDIBITS: {
         if (r.Size() < 80)
             return false;
-        const auto image = DecodeDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60));
-        if (!image)
+        const auto dib = ReadDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60));
+        if (!dib)
             return false;
         const QRectF dest(r.I32(8 + 16), r.I32(12 + 16), r.I32(72), r.I32(76));
         // The source's y counts from the bottom row of a bottom-up picture.
         const qint64 ySrc = r.I32(36), cySrc = r.I32(44);
-        const bool bottomUp = r.I32(r.U32(48) + 8) > 0;
-        const qint64 top = bottomUp ? image->height() - ySrc - cySrc : ySrc;
-        const QRectF source(r.I32(32), double(top), r.I32(40), double(cySrc));
-        if (!SourceInBudget(source))
-            return false;
-        Blit(dest, &*image, source, r.U32(68));
-        return true;
+        const qint64 top = dib->bottomUp ? dib->height - ySrc - cySrc : ySrc;
+        return Picture(dest, *dib, QRectF(r.I32(32), double(top), r.I32(40), double(cySrc)), r.U32(68));
     }
     case EMR_EXTTEXTOUTW:
     case EMR_EXTTEXTOUTA: {
@@ -1321,6 +1485,8 @@ bool Player::PlayWmf()
         Reader r(m_data + offset + 6, qint64(words) * 2 - 6);
         if (m_pathOpen)
             m_pathPoints += words / 2;
+        m_record = offset;
+        g_recordsPlayed.Add();
         if (!WmfRecord(function, r) || r.bad || m_pathPoints > LxMetafile::MaxPoints)
             return false;
         offset += qint64(words) * 2;
@@ -1459,10 +1625,10 @@ bool Player::WmfRecord(quint16 function, Reader& r)
         const qint64 info = header + colors * 4;
         if (r.bad || header < 40 || info > size || colors > 256)
             return false;
-        const auto image = DecodeDib(r, 4, info, 4 + info, size - info);
-        if (!image)
+        const auto dib = ReadDib(r, 4, info, 4 + info, size - info);
+        if (!dib)
             return false;
-        return newObject(MakeBrush(BS_DIBPATTERNPT, 0, 0, *image, false));
+        return newObject(MakeBrush(BS_DIBPATTERNPT, 0, 0, Pattern(*dib), false));
     }
     case META_CREATEPALETTE:
     case META_CREATEPATTERNBRUSH:
@@ -1537,15 +1703,12 @@ bool Player::WmfRecord(quint16 function, Reader& r)
         const qint64 info = header + colors * 4 + (r.U32(pictureAt + 16) == 3 && header == 40 ? 12 : 0);
         if (r.bad || header < 40 || colors > 256 || info > size)
             return false;
-        const auto image = DecodeDib(r, pictureAt, info, pictureAt + info, size - info);
-        if (!image)
+        const auto dib = ReadDib(r, pictureAt, info, pictureAt + info, size - info);
+        if (!dib)
             return false;
-        if (function == META_STRETCHDIB && r.I32(pictureAt + 8) > 0)
-            source.moveTop(image->height() - source.top() - source.height());
-        if (!SourceInBudget(source))
-            return false;
-        Blit(dest, &*image, source, rop);
-        return true;
+        if (function == META_STRETCHDIB && dib->bottomUp)
+            source.moveTop(dib->height - source.top() - source.height());
+        return Picture(dest, *dib, source, rop);
     }
     default:
         return true;
@@ -1566,12 +1729,20 @@ int LxMetafile::KindOf(QByteArrayView data)
     return None;
 }
 
+LxMetafile::Charge LxMetafile::SetCharge(Charge charge)
+{
+    return LxReplaceable<Charge, LxMetafile>::Replace(std::move(charge));
+}
+
 bool LxMetafile::CheckChain(QByteArrayView data)
 {
     if (KindOf(data) == None)
         return false;
     Player walker(nullptr, data);
-    return walker.Run(nullptr);
+    if (!walker.Run(nullptr))
+        return false;
+    const Charge& charge = LxReplaceable<Charge, LxMetafile>::Get();
+    return walker.PicturePixels() == 0 || !charge || charge(walker.PicturePixels());
 }
 
 bool LxMetafile::GetFrame(QByteArrayView data, QRectF& frame, int* unitsPerInch)
@@ -1605,4 +1776,16 @@ bool LxMetafile::Play(LxDC& dc, QByteArrayView data, const LxRect& dest)
         return false;
     Player player(&dc, data);
     return player.Run(&dest);
+}
+
+bool LxMetafile::Play(LxDC& dc, const QByteArray& data, const LxRect& dest, Decodes& decodes)
+{
+    if (KindOf(data) == None) {
+        decodes.Clear();
+        return false;
+    }
+    Player player(&dc, data, &data);
+    const bool complete = player.Run(&dest);
+    decodes.Keep(player.TakeDecoded());
+    return complete;
 }

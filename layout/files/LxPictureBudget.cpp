@@ -1,5 +1,6 @@
 #include "layout/files/LxPictureBudget.h"
 
+#include "platform/LxMetafile.h"
 #include "platform/LxResourceStrings.h"
 #include "resources/CnStringIds.h"
 
@@ -9,6 +10,10 @@ namespace {
 
 // Each thread reads its own layouts.
 thread_local LxBudgetScope* t_pictureScope = nullptr;
+
+// Metafiles are checked below the layouts' folders, wherever they are taken in: their pictures
+// charge the budget through the player's charge.
+const bool g_metafilesCharged = (LxMetafile::SetCharge(&LxPictureBudget::Charge), true);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace metafile {
@@ -69,6 +70,21 @@ inline QByteArray DibBits(const QImage& source, int bits = 24)
         }
     }
     return rows;
+}
+
+// A bottom-up one-bit picture of `size` whose left half is black and right half white, header
+// and rows, made without an image: pictures of millions of pixels for the bounds.
+inline std::pair<QByteArray, QByteArray> HalvedMonoDib(QSize size)
+{
+    QImage colours(1, 1, QImage::Format_RGB32);
+    QByteArray info = DibInfo(colours, 1);
+    qToLittleEndian<quint32>(quint32(size.width()), info.data() + 4);
+    qToLittleEndian<quint32>(quint32(size.height()), info.data() + 8);
+    const int stride = ((size.width() + 31) / 32) * 4;
+    QByteArray row(stride, '\0');
+    for (int x = size.width() / 2; x < size.width(); ++x)
+        row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+    return {info, row.repeated(size.height())};
 }
 
 class EmfWriter {
@@ -134,9 +150,10 @@ public:
     // `source` is the whole picture unless given (y counted from the bottom row, as stored).
     void StretchDib(QRect dest, const QImage& image, int bits = 24, QRect source = {})
     {
-        const QByteArray info = DibInfo(image, bits), rows = DibBits(image, bits);
-        if (source.isNull())
-            source = image.rect();
+        StretchDibits(dest, DibInfo(image, bits), DibBits(image, bits), source.isNull() ? image.rect() : source);
+    }
+    void StretchDibits(QRect dest, const QByteArray& info, const QByteArray& rows, QRect source)
+    {
         QByteArray b(16, '\0');
         for (qint32 v : {dest.x(), dest.y(), source.x(), source.y(), source.width(), source.height()})
             Put32(b, quint32(v));
@@ -187,6 +204,16 @@ private:
     QByteArray m_body;
     int m_records = 0;
 };
+
+// An enhanced metafile whose one record stretches the halved one-bit picture of `size` over
+// `dest` (pixels of the reference device, ten to a millimetre of the frame).
+inline QByteArray StretchedMonoEmf(QRect frame, QSize size, QRect dest)
+{
+    const auto [info, rows] = HalvedMonoDib(size);
+    EmfWriter w(frame);
+    w.StretchDibits(dest, info, rows, QRect(QPoint(0, 0), size));
+    return w.Finish();
+}
 
 class WmfWriter {
 public:

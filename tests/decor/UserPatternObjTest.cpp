@@ -22,6 +22,7 @@
 #include "platform/DibHelpers.h"
 #include "platform/ImageFileFormat.h"
 #include "platform/LxProfile.h"
+#include "platform/LxWorkProbe.h"
 #include "platform/LxZipArchive.h"
 #include "printer/LXPrinter.h"
 
@@ -126,6 +127,36 @@ protected:
         return read;
     }
 
+    // The picture patterns of fifty pages' backgrounds, sharing the picture's bytes.
+    static std::vector<std::unique_ptr<CUserPatternObj>> FiftyPages(const QByteArray& picture)
+    {
+        std::vector<std::unique_ptr<CUserPatternObj>> pages;
+        for (int i = 0; i < 50; ++i) {
+            pages.push_back(std::make_unique<CUserPatternObj>(RECT(0, 0, 1440, 720)));
+            pages.back()->isText = 0;
+            pages.back()->colorDepth = 70;
+            pages.back()->SetPicture(picture);
+        }
+        return pages;
+    }
+    // A layout of three sheets whose backgrounds name the picture part `part`.
+    static QByteArray ThreeBackgrounds(const QString& part)
+    {
+        QByteArray sheets;
+        for (int page = 1; page <= 3; ++page)
+            sheets += QStringLiteral(
+                          "<style:sheet name=\"Sheet%1\"><style:backGround x=\"0pt\" y=\"0pt\" width=\"0pt\" "
+                          "height=\"0pt\" brushStyle=\"NULL\" userPattern=\"IMAGE\"><style:userPatternDetail "
+                          "colorDepth=\"70\" fileName=\"%2\"/></style:backGround><lx:objects/></style:sheet>")
+                          .arg(page)
+                          .arg(part)
+                          .toUtf8();
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><lx:document "
+               "xmlns:lx=\"http://schemas.quenral.com/lumarix/2007/lbx/main\" "
+               "xmlns:style=\"http://schemas.quenral.com/lumarix/2007/lbx/style\" version=\"1.4\">"
+               "<lx:body currentSheet=\"Sheet1\">" +
+               sheets + "</lx:body></lx:document>";
+    }
     static CUserPatternObj* PatternOf(CBkgrObj& bg) { return dynamic_cast<CUserPatternObj*>(bg.GetPatternObject()); }
 
     int m_packages = 0;
@@ -658,22 +689,9 @@ TEST_F(UserPatternTest, ABackgroundPictureAtTheBudgetIsRefusedAtReadWithThePictu
     } cases[] = {{8, true}, {quint32(side), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.side);
-        QByteArray sheets;
-        for (int page = 1; page <= 3; ++page)
-            sheets += QStringLiteral(
-                          "<style:sheet name=\"Sheet%1\"><style:backGround x=\"0pt\" y=\"0pt\" width=\"0pt\" "
-                          "height=\"0pt\" brushStyle=\"NULL\" userPattern=\"IMAGE\"><style:userPatternDetail "
-                          "colorDepth=\"70\" fileName=\"Object0.png\"/></style:backGround><lx:objects/></style:sheet>")
-                          .arg(page)
-                          .toUtf8();
-        const QByteArray xml =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><lx:document "
-            "xmlns:lx=\"http://schemas.quenral.com/lumarix/2007/lbx/main\" "
-            "xmlns:style=\"http://schemas.quenral.com/lumarix/2007/lbx/style\" version=\"1.4\">"
-            "<lx:body currentSheet=\"Sheet1\">" +
-            sheets + "</lx:body></lx:document>";
-        const QString path = CraftedPackage(
-            xml, {{QStringLiteral("Object0.png"), c.side == 8 ? png : PngClaiming(png, c.side, c.side)}});
+        const QString path =
+            CraftedPackage(ThreeBackgrounds(QStringLiteral("Object0.png")),
+                           {{QStringLiteral("Object0.png"), c.side == 8 ? png : PngClaiming(png, c.side, c.side)}});
         MessageRecorder messages;
         CLxDoc doc;
         ASSERT_TRUE(doc.InitNewDocument(FALSE));
@@ -687,19 +705,62 @@ TEST_F(UserPatternTest, ABackgroundPictureAtTheBudgetIsRefusedAtReadWithThePictu
     }
 }
 
+TEST_F(UserPatternTest, MetafileBackgroundsChargeTheirPicturesOnceAndDecodeWhatTheirTilesShow)
+{
+    // Backgrounds whose picture is a metafile stretching pictures of 8000 x 8000 one-bit pixels
+    // over it: one such picture is within the budget, four pass it. The part is checked once
+    // for the three sheets that name it, without a pixel decoded.
+    LxWorkProbe& decoded = LxWorkProbe::Find("LxMetafile.PixelsDecoded");
+    LxWorkProbe& played = LxWorkProbe::Find("LxMetafile.RecordsPlayed");
+    const QSize side(8000, 8000);
+    const auto [info, rows] = metafile::HalvedMonoDib(side);
+    for (const int pictures : {1, 4}) {
+        SCOPED_TRACE(pictures);
+        metafile::EmfWriter w(QRect(0, 0, 2000, 1500));
+        for (int i = 0; i < pictures; ++i)
+            w.StretchDibits(QRect(0, 0, 200, 150), info, rows, QRect(QPoint(0, 0), side));
+        const QString path = CraftedPackage(ThreeBackgrounds(QStringLiteral("Object0.emf")),
+                                            {{QStringLiteral("Object0.emf"), w.Finish()}});
+        decoded.Reset();
+        played.Reset();
+        MessageRecorder messages;
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        const bool opens = pictures == 1;
+        EXPECT_EQ(bool(doc.OnOpenDocument(path)), opens);
+        if (!opens) {
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_EQ(messages.messages[0].text, LxPictureBudget::Message());
+            EXPECT_EQ(played.Value(), pictures);
+            EXPECT_EQ(decoded.Value(), 0);
+            continue;
+        }
+        EXPECT_TRUE(messages.messages.empty());
+        // The check, and the grey test's play at its own small size.
+        EXPECT_EQ(played.Value(), 2);
+        EXPECT_LE(decoded.Value(), 128 * 128);
+    }
+
+    // Fifty pages' backgrounds of that picture decode the part their tiles show once.
+    const QByteArray emf = metafile::StretchedMonoEmf(QRect(0, 0, 2000, 1500), side, QRect(0, 0, 200, 150));
+    const std::vector<std::unique_ptr<CUserPatternObj>> pages = FiftyPages(emf);
+    decoded.Reset();
+    played.Reset();
+    const SIZE tile = pages[0]->PictureTileSize();
+    for (const auto& page : pages)
+        PaintLayoutImage(QSize(192, 96), 96, [&](LxDC& dc) { page->Draw(&dc, 0x8000); });
+    EXPECT_EQ(played.Value(), 50);
+    EXPECT_GT(decoded.Value(), 0);
+    EXPECT_LE(decoded.Value(), qint64(tile.cx * 96 / 720 + 1) * (tile.cy * 96 / 720 + 1));
+}
+
 TEST_F(UserPatternTest, ThePagesOfOnePictureDrawItThroughOneImage)
 {
     // The backgrounds of many pages share the picture block they were read from; at the same
     // depth and colours the first page's image serves every page, and another depth makes one
     // more.
     const QByteArray dib = PatternDib(false);
-    std::vector<std::unique_ptr<CUserPatternObj>> pages;
-    for (int i = 0; i < 50; ++i) {
-        pages.push_back(std::make_unique<CUserPatternObj>(RECT(0, 0, 1440, 720)));
-        pages.back()->isText = 0;
-        pages.back()->colorDepth = 70;
-        pages.back()->SetPicture(dib);
-    }
+    const std::vector<std::unique_ptr<CUserPatternObj>> pages = FiftyPages(dib);
     const int before = CUserPatternObj::TileImagesMade();
     QImage first;
     for (const auto& page : pages) {

@@ -4,6 +4,7 @@
 // older layout stores in each object are shared by their bytes. An embedded item's
 // part is read once and its bytes shared.
 #include "DibTestSupport.h"
+#include "common/MetafileWriter.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/files/PicturePackages.h"
 
@@ -16,6 +17,7 @@
 #include "graphics/ImageFileLoader.h"
 #include "platform/Archive.h"
 #include "platform/LxDC.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -61,6 +63,23 @@ void MapInches(LxDC& dc, int dpi)
     dc.SetViewportExt(dpi, dpi);
 }
 
+// The pictures printed at 300 dpi into a PDF file of one page of `points`: the file's bytes.
+QByteArray PrintedPdf(const QString& path, const std::vector<std::unique_ptr<CBitmapObj>>& pictures, QSizeF points)
+{
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        LxDC dc = LxDC::ForPrinter(writer, 300, 300);
+        MapInches(dc, 300);
+        for (const auto& picture : pictures)
+            picture->Draw(&dc, 0);
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImageAtThePrintedSize)
@@ -91,21 +110,9 @@ TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImage
         }
 
         const int made = CPreparedImage::ImagesMade();
-        const QString pdf = m_dir.filePath(QStringLiteral("pictures.pdf"));
-        {
-            QPdfWriter writer(pdf);
-            writer.setResolution(300);
-            writer.setPageSize(QPageSize(QSizeF(7200, 36), QPageSize::Point, QString(), QPageSize::ExactMatch));
-            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-            LxDC dc = LxDC::ForPrinter(writer, 300, 300);
-            MapInches(dc, 300);
-            for (const auto& picture : pictures)
-                picture->Draw(&dc, 0);
-        }
+        const QByteArray written =
+            PrintedPdf(m_dir.filePath(QStringLiteral("pictures.pdf")), pictures, QSizeF(7200, 36));
         EXPECT_EQ(CPreparedImage::ImagesMade() - made, 1);
-        QFile file(pdf);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray written = file.readAll();
         EXPECT_EQ(written.count("/Subtype /Image"), 1);
         EXPECT_TRUE(written.contains("/Width 300\n/Height 150\n"));
 
@@ -125,6 +132,50 @@ TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImage
         EXPECT_EQ(shown.size(), QSize(96, 48));
         EXPECT_EQ(CPreparedImage::ImagesMade() - made, 2);
     }
+}
+
+TEST_F(PicturePartsTest, AHundredObjectsOfOneMetafilePartChargeItOnceAndDecodeWhatTheyShowOnce)
+{
+    // A metafile part whose one record stretches a picture of 4000 x 4000 one-bit pixels over
+    // it, named by objects of a quarter inch: 24 x 24 pixels on the screen, 75 x 75 printed.
+    QByteArray objects;
+    for (int i = 0; i < 100; ++i)
+        objects += PicturePackages::ImageElement(QStringLiteral("Object0.emf"), i * 18, 18, 18);
+    const QByteArray emf =
+        metafile::StretchedMonoEmf(QRect(0, 0, 2000, 1500), QSize(4000, 4000), QRect(0, 0, 200, 150));
+    const std::unique_ptr<CLayoutPackage> package = Load(objects, QStringLiteral("Object0.emf"), emf);
+    LxWorkProbe& decoded = LxWorkProbe::Find("LxMetafile.PixelsDecoded");
+    LxWorkProbe& played = LxWorkProbe::Find("LxMetafile.RecordsPlayed");
+    decoded.Reset();
+    played.Reset();
+    std::vector<std::unique_ptr<CBitmapObj>> pictures;
+    {
+        const LxPictureBudget::Scope read;
+        pictures = Read<CBitmapObj>(*package);
+        // The pixels its record can show, once; its chain checked once, no pixel decoded.
+        EXPECT_EQ(read.Charged(), 4000 * 4000);
+    }
+    ASSERT_EQ(pictures.size(), 100u);
+    EXPECT_EQ(played.Value(), 1);
+    EXPECT_EQ(decoded.Value(), 0);
+
+    QImage screen(QSize(2400, 24), QImage::Format_RGB32);
+    {
+        LxDC dc = LxDC::ForImage(screen, 96, 96);
+        MapInches(dc, 96);
+        for (const auto& picture : pictures)
+            picture->Draw(&dc, 0);
+    }
+    EXPECT_EQ(played.Value(), 1 + 100);
+    EXPECT_EQ(decoded.Value(), 24 * 24);
+    EXPECT_EQ(screen.pixel(2400 - 18, 12), qRgb(0, 0, 0));
+    EXPECT_EQ(screen.pixel(2400 - 6, 12), qRgb(255, 255, 255));
+
+    // Printed, every object hands the PDF the one image decoded at the printer's resolution.
+    const QByteArray written = PrintedPdf(m_dir.filePath(QStringLiteral("metafiles.pdf")), pictures, QSizeF(1800, 18));
+    EXPECT_EQ(played.Value(), 1 + 200);
+    EXPECT_EQ(decoded.Value(), 24 * 24 + 75 * 75);
+    EXPECT_EQ(written.count("/Subtype /Image"), 1);
 }
 
 // A picture stored without its placement (a layout written by hand or by another tool) lies in
@@ -239,6 +290,38 @@ TEST_F(PicturePartsTest, DifferentLargePicturesOfAnOlderLayoutAreRefusedAtTheBud
     }
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(pictures[size_t(i)]->GetDataSize() > 0, i < 2) << i;
+}
+
+TEST_F(PicturePartsTest, MetafilesOfAnOlderLayoutAreChargedForTheirPicturesOnce)
+{
+    // Metafiles stretching pictures of 4000 x 4000 one-bit pixels (16 Mpx each): one stored
+    // by a hundred objects is charged once; one of thirteen passes the budget and stays empty;
+    // a damaged one is kept as stored.
+    const std::pair<QByteArray, QByteArray> dib = metafile::HalvedMonoDib(QSize(4000, 4000));
+    const auto emf = [&dib](int pictures) {
+        metafile::EmfWriter w(QRect(0, 0, 2000, 1500));
+        for (int i = 0; i < pictures; ++i)
+            w.StretchDibits(QRect(0, 0, 200, 150), dib.first, dib.second, QRect(0, 0, 4000, 4000));
+        return w.Finish();
+    };
+    const QByteArray one = StoredRecord(emf(1));
+    // Its end record made a comment: the chain has no end.
+    QByteArray damaged = emf(1);
+    damaged[damaged.size() - 20] = char(70);
+    std::vector<std::unique_ptr<CBitmapObj>> pictures;
+    pictures.reserve(102);
+    const LxPictureBudget::Scope read;
+    for (int i = 0; i < 100; ++i)
+        pictures.push_back(ReadRecord(one, &m_doc));
+    EXPECT_EQ(read.Charged(), 4000 * 4000);
+    pictures.push_back(ReadRecord(StoredRecord(damaged), &m_doc));
+    EXPECT_EQ(read.Charged(), 4000 * 4000);
+    EXPECT_GT(pictures.back()->GetDataSize(), 0);
+    EXPECT_FALSE(LxPictureBudget::Exceeded());
+    pictures.push_back(ReadRecord(StoredRecord(emf(13)), &m_doc));
+    EXPECT_TRUE(LxPictureBudget::Exceeded());
+    EXPECT_EQ(pictures.back()->GetDataSize(), 0);
+    EXPECT_GT(pictures[0]->GetDataSize(), 0);
 }
 
 TEST(PreparedImage, APartAtASmallerSizeAveragesOrTakesTheNearestPixel)

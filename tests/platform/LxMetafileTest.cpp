@@ -7,6 +7,7 @@
 
 #include "platform/LxDC.h"
 #include "platform/LxMetafile.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -510,6 +511,125 @@ TEST(LxMetafile, PictureSourcesAreBoundedByThePicture)
         EXPECT_EQ(CountColour(image, Red), c.redPixels);
     }
     EXPECT_EQ(Play(emf(QRect(0, 0, 8, 8))).pixel(25, 75), Red);
+}
+
+// A picture of 4000 x 4000 one-bit pixels, its left half black, drawn over the whole frame:
+// 16 M pixels in 2 MB of rows, which a destination of a few device pixels shows.
+const QSize Huge(4000, 4000);
+
+QByteArray HugeEmf(QRect dest = QRect(0, 0, 200, 150))
+{
+    return metafile::StretchedMonoEmf(Frame, Huge, dest);
+}
+
+QByteArray HugeWmf()
+{
+    const auto [info, rows] = metafile::HalvedMonoDib(Huge);
+    WmfWriter w(QRect(0, 0, 200, 150), 254);
+    QByteArray blt;
+    metafile::Put32(blt, 0x00CC0020);
+    metafile::Put16(blt, 0);
+    for (int v : {Huge.height(), Huge.width(), 0, 0, 150, 200, 0, 0})
+        metafile::Put16(blt, quint16(v));
+    w.Raw(0x0F43, blt + info + rows);
+    return w.Finish();
+}
+
+QByteArray HugePatternEmf()
+{
+    const auto [info, rows] = metafile::HalvedMonoDib(Huge);
+    EmfWriter w(Frame);
+    QByteArray b;
+    for (quint32 v : {1u, 0u, 32u, quint32(info.size()), 32u + quint32(info.size()), quint32(rows.size())})
+        metafile::Put32(b, v);
+    w.Raw(94, b + info + rows);
+    w.Record(SELECTOBJECT, {1});
+    w.Record(SELECTOBJECT, {Stock | 8});
+    w.Record(RECTANGLE, {0, 0, 201, 151});
+    return w.Finish();
+}
+
+qint64 Decoded()
+{
+    return LxWorkProbe::Read("LxMetafile.PixelsDecoded");
+}
+
+// The check reads no pixel and charges the pixels a play could show, once; a play decodes of
+// the picture only what its destination shows on the device, at the device's resolution.
+TEST(LxMetafile, PicturesAreChargedAtTheCheckAndDecodedAsTheDeviceShowsThem)
+{
+    const QRgb Black = qRgb(0, 0, 0), White = qRgb(255, 255, 255);
+    struct Case {
+        const char* name;
+        QByteArray data;
+        LxRect dest;
+        QSize device;
+        qint64 decoded;       // at most
+        QPoint black, white;  // a pixel of each half
+        qint64 records;
+    };
+    const Case cases[] = {
+        {"enhanced stretch into 10 x 10", HugeEmf(), {0, 0, 10, 10}, {10, 10}, 10 * 10, {2, 5}, {7, 5}, 1},
+        {"standard stretch into 10 x 10", HugeWmf(), {0, 0, 10, 10}, {10, 10}, 10 * 10, {2, 5}, {7, 5}, 1},
+        {"mirrored", HugeEmf(QRect(200, 0, -200, 150)), {0, 0, 10, 10}, {10, 10}, 10 * 10, {7, 5}, {2, 5}, 1},
+        // A destination of 4000 x 3000 device pixels of which a corner of 100 x 100 is on the device.
+        {"mostly off the device", HugeEmf(), {-1950, -1400, 2050, 1600}, {100, 100}, 101 * 102, {49, 50}, {51, 50}, 1},
+        {"pattern brush", HugePatternEmf(), {0, 0, 10, 10}, {10, 10}, 10 * 10, {2, 5}, {-1, -1}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qint64 charged = 0;
+        const LxMetafile::Charge previous = LxMetafile::SetCharge([&charged](qint64 pixels) {
+            charged += pixels;
+            return true;
+        });
+        LxWorkProbe::Find("LxMetafile.PixelsDecoded").Reset();
+        LxWorkProbe::Find("LxMetafile.RecordsPlayed").Reset();
+        EXPECT_TRUE(LxMetafile::CheckChain(c.data));
+        EXPECT_EQ(charged, Huge.width() * Huge.height());
+        EXPECT_EQ(Decoded(), 0);
+        EXPECT_EQ(LxWorkProbe::Read("LxMetafile.RecordsPlayed"), c.records);
+        LxMetafile::SetCharge([](qint64) { return false; });
+        EXPECT_FALSE(LxMetafile::CheckChain(c.data));
+        LxMetafile::SetCharge(previous);
+
+        QImage image(c.device, QImage::Format_RGB32);
+        image.fill(qRgb(128, 128, 128));
+        {
+            LxDC dc = LxDC::ForImage(image, 96, 96);
+            EXPECT_TRUE(LxMetafile::Play(dc, c.data, c.dest));
+        }
+        EXPECT_GT(Decoded(), 0);
+        EXPECT_LE(Decoded(), c.decoded);
+        EXPECT_EQ(image.pixel(c.black), Black);
+        if (c.white.x() >= 0) {
+            EXPECT_EQ(image.pixel(c.white), White);
+        }
+    }
+}
+
+// Plays of the same bytes that show a picture alike share what they decoded while a holder
+// keeps it; another size, other bytes or no holder left decode anew.
+TEST(LxMetafile, PlaysOfOneMetafileShareWhatTheyDecode)
+{
+    const QByteArray data = HugeEmf();
+    const auto play = [&data](const QByteArray& bytes, int side, LxMetafile::Decodes& decodes) {
+        QImage image(side, side, QImage::Format_RGB32);
+        LxDC dc = LxDC::ForImage(image, 96, 96);
+        const qint64 before = Decoded();
+        EXPECT_TRUE(LxMetafile::Play(dc, bytes, LxRect{0, 0, side, side}, decodes));
+        return Decoded() - before;
+    };
+    LxMetafile::Decodes first, second;
+    EXPECT_EQ(play(data, 10, first), 10 * 10);
+    EXPECT_EQ(play(data, 10, second), 0);
+    EXPECT_EQ(play(data, 20, second), 20 * 20);
+    EXPECT_EQ(play(data, 10, second), 0);  // the first holder keeps its decode
+    const QByteArray copy(data.constData(), data.size());
+    EXPECT_EQ(play(copy, 10, second), 10 * 10);
+    first.Clear();
+    second.Clear();
+    EXPECT_EQ(play(data, 10, first), 10 * 10);
 }
 
 // Comments carry the extension's records: they are skipped, so a file with both draws its
