@@ -2,7 +2,7 @@
 // silent or answer late are listed with what their queues say while the window comes up, and
 // a late answer binds its queue, the current printer and the page from then on. The media
 // monitor's printer is asked once, on a thread of its own.
-#include "LatePrinter.h"
+#include "common/LatePrinter.h"
 #include "ScenarioSupport.h"
 #include "app/CnDoc.h"
 #include "app/CnOpeningDlg.h"
