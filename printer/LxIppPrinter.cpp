@@ -97,6 +97,7 @@ bool LxIppPrinter::Query(const QStringList& attributes)
 {
     ippDelete(m_answer);
     m_answer = nullptr;
+    const bool kept = m_http != nullptr;
     if (!Connect())
         return false;
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
@@ -119,6 +120,10 @@ bool LxIppPrinter::Query(const QStringList& attributes)
         // is made anew and watched within the same deadline.
         LxRequestDeadline deadline(m_http, m_timeoutMs);
         answer = deadline.Ask(request, m_resource.constData(), kMaxAnswerBytes, m_timeoutMs);
+        // A kept connection the printer closed as the request went: once more on a new one,
+        // within the same deadline. A printer that was silent until the deadline is not.
+        if (!answer && kept && !deadline.Passed() && !deadline.TooLong() && deadline.Reconnect(m_timeoutMs))
+            answer = deadline.Ask(request, m_resource.constData(), kMaxAnswerBytes, m_timeoutMs);
     }
     ippDelete(request);
     // A connection that gave no answer (or one cut short) is not used again.

@@ -46,6 +46,9 @@ public:
     ipp_t* Ask(ipp_t* request, const char* resource, size_t maxBytes, int connectMs);
     // The last answer Ask read was longer than its bound: it was not read further.
     bool TooLong() const { return m_tooLong; }
+    // Makes the connection anew within `connectMs` and watches its socket; false when it
+    // cannot be made.
+    bool Reconnect(int connectMs);
 
     // After the request made its connection anew itself: its new socket is watched as well,
     // and shut at once when the time has already passed.
@@ -57,9 +60,6 @@ public:
     struct Watch;
 
 private:
-    // Makes the connection anew and watches its socket; false when it cannot be made.
-    bool Reconnect(int connectMs);
-
     http_t* m_http;
     std::unique_ptr<Watch> m_watch;
     bool m_tooLong = false;
