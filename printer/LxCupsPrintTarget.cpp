@@ -264,11 +264,11 @@ bool LxCupsPrintTarget::CreateJob()
     // Pages go out as they end: a PDF document opens with its first piece, a raster one now.
     const auto openDocument = [this, name] {
         bool cut = false;
-        m_documentOpen = LxRequestDeadline::Run(m_http, RequestMs(), cut, [&] {
-                             return cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, name.constData(),
-                                                          m_format.constData(), 0, nullptr, 1);
-                         }) == HTTP_STATUS_CONTINUE &&
-                         !cut;
+        const http_status_t status = LxRequestDeadline::Run(m_http, RequestMs(), cut, [&] {
+            return cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, name.constData(), m_format.constData(), 0,
+                                         nullptr, 1);
+        });
+        m_documentOpen = status == HTTP_STATUS_CONTINUE && !cut;
         if (!m_documentOpen)
             NoteFailure(NotAnswering());
         return m_documentOpen;
@@ -338,8 +338,8 @@ bool LxCupsPrintTarget::ReadDocumentAnswer()
     } else if (!taken) {
         ipp_attribute_t* message = ippFindAttribute(answer, "status-message", IPP_TAG_TEXT);
         const char* text = message ? ippGetString(message, 0, nullptr) : nullptr;
-        NoteFailure(Refusal(QString::fromUtf8(text && *text ? text : ippErrorString(ippGetStatusCode(answer)))
-                                .left(kMaxReasonChars)));
+        NoteFailure(Refusal(
+            QString::fromUtf8(text && *text ? text : ippErrorString(ippGetStatusCode(answer))).left(kMaxReasonChars)));
     }
     ippDelete(answer);
     return taken;

@@ -49,7 +49,9 @@ bool IsText(ipp_attribute_t* a)
 
 }  // namespace
 
-LxIppPrinter::LxIppPrinter(const QString& uri, int timeoutMs) : m_uri(uri), m_timeoutMs(timeoutMs) {}
+LxIppPrinter::LxIppPrinter(const QString& uri, int timeoutMs) : m_uri(uri), m_timeoutMs(timeoutMs)
+{
+}
 
 LxIppPrinter::~LxIppPrinter()
 {
@@ -105,13 +107,15 @@ bool LxIppPrinter::Query(const QStringList& attributes)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
     if (!attributes.isEmpty()) {
         std::vector<QByteArray> names;
+        names.reserve(size_t(attributes.size()));
         for (const QString& a : attributes)
             names.push_back(a.toUtf8());
         std::vector<const char*> values;
+        values.reserve(names.size());
         for (const QByteArray& n : names)
             values.push_back(n.constData());
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(values.size()),
-                      nullptr, values.data());
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(values.size()), nullptr,
+                      values.data());
     }
     g_requests.Add();
     ipp_t* answer = nullptr;

@@ -37,8 +37,7 @@ public:
     explicit SlowScheduler(Kind kind, int byteMs = 800)
     {
         m_process.setProgram(QStringLiteral("python3"));
-        m_process.setArguments({QStringLiteral(CARDENO_SOURCE_DIR "/tests/common/slow-scheduler.py"),
-                                KindName(kind),
+        m_process.setArguments({QStringLiteral(CARDENO_SOURCE_DIR "/tests/common/slow-scheduler.py"), KindName(kind),
                                 QStringLiteral("--byte-seconds"), QString::number(byteMs / 1000.0),
                                 QStringLiteral("--log"), LogPath(), QStringLiteral("--seconds"),
                                 QStringLiteral("300")});

@@ -233,7 +233,8 @@ TEST(StartUpPrinter, PrinterSetupKeepsTheQueueWhosePrinterHasNotAnswered)
                             descriptions.path() + QStringLiteral("/quenral-lx580r.ini")));
     LatePrinter silentPrinter;
     ASSERT_TRUE(silentPrinter.Ok());
-    const PrinterSourcesScope queues([&] { return QList<LxCupsDestination>{GenericQueue(queue, silentPrinter.Uri())}; });
+    const PrinterSourcesScope queues(
+        [&] { return QList<LxCupsDestination>{GenericQueue(queue, silentPrinter.Uri())}; });
     LxProfile& profile = LxProfile::Instance();
     profile.SetRegistryKey(QStringLiteral("Quenral Industries, Ltd."));
     profile.SetProfileName(QStringLiteral("Lumarix Address Book\\1.2"));

@@ -35,7 +35,7 @@
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
 #include "printer/LXPrinter.h"
-#include "printer/LxCupsDestinations.h"
+#include "printer/LxCupsScheduler.h"
 #include "printer/LxJobFollower.h"
 #include "printer/LxQueueModels.h"
 #include "printer/LxPdfPrintTarget.h"
@@ -266,8 +266,8 @@ int Run(int argc, char** argv)
     }
     if (!printerName.isEmpty() && !named.Open(printerName)) {
         // A scheduler that did not answer says nothing of its queues: the queue may well be there.
-        g_messages.append(LxCupsDestinations::Answered() ? QStringLiteral("no printer \"%1\"").arg(printerName)
-                                                         : LxPrintTarget::ServiceNotAnswering());
+        g_messages.append(LxCupsScheduler::Away() ? LxPrintTarget::ServiceNotAnswering()
+                                                  : QStringLiteral("no printer \"%1\"").arg(printerName));
         return Fail(QString());
     }
     CLXPrinter* printer = printerName.isEmpty() ? sheet->printer : &named;
