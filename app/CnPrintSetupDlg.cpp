@@ -8,6 +8,7 @@
 #include "printing/PrintDlg.h"
 #include "printer/LXPrinter.h"
 #include "printer/LxCupsDestinations.h"
+#include "printer/LxQueueModels.h"
 #include "printer/MediaMonitor.h"
 #include "printer/PrinterEnum.h"
 #include "printer/PrinterList.h"
@@ -109,11 +110,15 @@ void CCnPrintSetupDlg::RefreshPrinters()
 
 QString CCnPrintSetupDlg::HeldPrinter() const
 {
-    // Asked after the list: the scheduler's state is then the list's.
     const CLXPrinter* printer = m_sheet.printer;
-    if (LxCupsDestinations::Answered() || !printer || printer->m_strInfoLibrary.isEmpty())
+    if (!printer)
         return QString();
-    return m_sheet.GetPrinterName();
+    // Asked after the list: the scheduler's state is then the list's.
+    if (!LxCupsDestinations::Answered())
+        return printer->m_strInfoLibrary.isEmpty() ? QString() : m_sheet.GetPrinterName();
+    // A queue whose printer has not said yet what it is binds when it answers.
+    const auto queue = LxCupsDestinations::Find(m_sheet.GetPrinterName());
+    return queue && LxQueueModels::Awaited(queue->name, queue->deviceUri) ? queue->name : QString();
 }
 
 QString CCnPrintSetupDlg::SelectedPrinter() const

@@ -32,7 +32,8 @@ public:
     // Lists the maker's printers except the special-tape entries and selects the sheet's
     // printer, else the default one, else the first; with none the list, its label and the
     // Properties button are disabled. While the scheduler does not answer, its queues are
-    // missing from the list: the sheet's printer, which the program holds, is listed too.
+    // missing from the list, and so is a queue whose printer has not answered yet: the
+    // sheet's printer, which the program holds, is listed too.
     void FillPrinterCombo(QComboBox* combo, const QString& defaultName);
     // Lists the printers again, keeping the chosen one while it is listed: a queue whose
     // printer answered while the dialog was open is listed as the printer it is.
@@ -56,6 +57,7 @@ protected:
 
 private:
     QString SelectedPrinter() const;
-    // The sheet's label printer when the scheduler did not answer the list; else empty.
+    // The sheet's label printer when the scheduler did not answer the list, or the sheet's
+    // queue while its printer has not answered what it is; else empty.
     QString HeldPrinter() const;
 };

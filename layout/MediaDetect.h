@@ -24,6 +24,9 @@ public:
     virtual DWORD QueryMedia(CLXPrinter* printer, BOOL otherDriver) = 0;
     // The media kind of the last answer.
     virtual BYTE GetMediaKind() const = 0;
+    // The last QueryMedia asked the printer and read no media from its answer (none came, or
+    // one that could not be read): what is known of the media then is its description's.
+    virtual bool AnswerUnread() const { return false; }
     // The tape and ink colours of the last answer with the monitor's status of them (0 when
     // they are valid); false when the monitor keeps none.
     virtual bool GetLastColors(COLORREF& tape, COLORREF& ink, int& status) const

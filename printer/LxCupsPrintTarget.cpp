@@ -9,11 +9,16 @@
 #include "printer/ModelInfo.h"
 
 #include "platform/LxDC.h"
+#include "platform/LxResourceStrings.h"
+#include "resources/CnStringIds.h"
 
 #include <QTransform>
 
 #include <cups/cups.h>
 #include <cups/raster.h>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +32,32 @@ constexpr int kConnectMs = 10000;
 // How long a busy printer is asked again for a new job, and how often.
 constexpr int kBusyWaitMs = 60000;
 constexpr int kBusyPauseMs = 500;
+// The most of a destination's reason that is told.
+constexpr int kMaxReasonChars = 256;
+
+// The bytes of a socket not yet taken by its peer.
+int Queued(int fd)
+{
+    int queued = 0;
+    return fd >= 0 && ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+// A document's request draining to its destination: its socket and what was queued at the
+// last look.
+struct Drain {
+    int fd;
+    int queued;
+};
+
+// The finish's timeout callback: a wait with no answer goes on while the document drains.
+int StillDraining(http_t*, void* context)
+{
+    auto* drain = static_cast<Drain*>(context);
+    const int queued = Queued(drain->fd);
+    const bool draining = queued < drain->queued;
+    drain->queued = queued;
+    return draining ? 1 : 0;
+}
 
 }  // namespace
 
@@ -147,22 +178,29 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
     // once instead of holding the window.
     m_dest =
         m_queue.isEmpty() ? cupsGetDestWithURI("label", uri.constData()) : LxCupsDestinations::SchedulerDest(m_queue);
-    // A queue's scheduler that does not answer is named as the reason.
+    // A queue's scheduler or a printer that does not answer is named as the reason.
     const auto unreachable = [this](bool silent) {
-        if (silent && !m_queue.isEmpty())
-            NoteStartFailure(ServiceNotAnswering());
+        if (silent)
+            NoteStartFailure(NotAnswering());
         Release();
         return false;
     };
     if (!m_dest)
-        return unreachable(!LxCupsScheduler::Answered());
+        return unreachable(!m_queue.isEmpty() && !LxCupsScheduler::Answered());
     // A printer named by its URI is talked to directly, as a queue is through the scheduler.
     if (m_queue.isEmpty() && !cupsGetOption("printer-uri-supported", m_dest->num_options, m_dest->options))
         m_dest->num_options =
             cupsAddOption("printer-uri-supported", uri.constData(), m_dest->num_options, &m_dest->options);
     m_http = Connect();
-    m_info = m_http ? LxRequestDeadline::Run(m_http, RequestMs(), [this] { return cupsCopyDestInfo(m_http, m_dest); })
+    bool passed = false;
+    m_info = m_http ? LxRequestDeadline::Run(m_http, RequestMs(), passed,
+                                             [this] { return cupsCopyDestInfo(m_http, m_dest); })
                     : nullptr;
+    // What a request cut short returned is not the destination's answer.
+    if (passed && m_info) {
+        cupsFreeDestInfo(m_info);
+        m_info = nullptr;
+    }
     if (!m_info)
         return unreachable(true);
     if (cupsCheckDestSupported(m_http, m_dest, m_info, "document-format", CUPS_FORMAT_PDF))
@@ -202,18 +240,20 @@ bool LxCupsPrintTarget::CreateJob()
     int id = 0;
     // A printer that takes one job at a time is busy until the last one has printed.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyWaitMs);
+    bool passed = false;
     const auto createJob = [&] {
-        return LxRequestDeadline::Run(m_http, RequestMs(), [&] {
+        return LxRequestDeadline::Run(m_http, RequestMs(), passed, [&] {
             return cupsCreateDestJob(m_http, m_dest, m_info, &id, name.constData(), count, options);
         });
     };
     ipp_status_t status = createJob();
-    while (status == IPP_STATUS_ERROR_BUSY && std::chrono::steady_clock::now() < giveUp) {
+    while (!passed && status == IPP_STATUS_ERROR_BUSY && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPauseMs));
         status = createJob();
     }
     cupsFreeOptions(count, options);
-    if (status > IPP_STATUS_OK_CONFLICTING || id <= 0) {
+    if (passed || status > IPP_STATUS_OK_CONFLICTING || id <= 0) {
+        NoteFailure(passed ? NotAnswering() : Refusal(QString::fromUtf8(cupsLastErrorString())));
         m_refused = true;
         return false;
     }
@@ -223,10 +263,14 @@ bool LxCupsPrintTarget::CreateJob()
     m_pages = 0;
     // Pages go out as they end: a PDF document opens with its first piece, a raster one now.
     const auto openDocument = [this, name] {
-        m_documentOpen = LxRequestDeadline::Run(m_http, RequestMs(), [&] {
-                             return cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, name.constData(),
-                                                          m_format.constData(), 0, nullptr, 1);
-                         }) == HTTP_STATUS_CONTINUE;
+        bool cut = false;
+        const http_status_t status = LxRequestDeadline::Run(m_http, RequestMs(), cut, [&] {
+            return cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, name.constData(), m_format.constData(), 0,
+                                         nullptr, 1);
+        });
+        m_documentOpen = status == HTTP_STATUS_CONTINUE && !cut;
+        if (!m_documentOpen)
+            NoteFailure(NotAnswering());
         return m_documentOpen;
     };
     bool ok = true;
@@ -261,15 +305,54 @@ bool LxCupsPrintTarget::FinishJob()
     }
     if (ok && m_documentOpen) {
         m_documentOpen = false;
-        ok = LxRequestDeadline::Run(m_http, RequestMs(), [this] {
-                 return cupsFinishDestDocument(m_http, m_dest, m_info);
-             }) <= IPP_STATUS_OK_CONFLICTING;
+        ok = ReadDocumentAnswer();
     }
     if (!ok)
         return false;
     m_finished.push_back(m_jobId);
     m_jobOpen = false;
     return true;
+}
+
+bool LxCupsPrintTarget::ReadDocumentAnswer()
+{
+    // What the document's request still has on its way is not one request's answer: the
+    // finish waits as long as the document drains to the destination, a wait of kConnectMs
+    // with neither drain nor answer ending it. A printer that reads as it prints takes the
+    // last of it from the socket buffers before it answers.
+    Drain drain{httpGetFd(m_http), Queued(httpGetFd(m_http))};
+    httpSetTimeout(m_http, kConnectMs / 1000.0, StillDraining, &drain);
+    const char* uri = cupsGetOption("printer-uri-supported", m_dest->num_options, m_dest->options);
+    char scheme[32], user[256], host[256], resource[1024] = "/";
+    int port = 0;
+    if (uri)
+        httpSeparateURI(HTTP_URI_CODING_ALL, uri, scheme, sizeof scheme, user, sizeof user, host, sizeof host, &port,
+                        resource, sizeof resource);
+    // The answer itself, not cupsLastError(): an answer that never came leaves the document
+    // start's success there.
+    ipp_t* answer = cupsGetResponse(m_http, resource);
+    httpSetTimeout(m_http, kConnectMs / 1000.0, nullptr, nullptr);
+    const bool taken = answer && ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING;
+    if (!answer) {
+        NoteFailure(NotAnswering());
+    } else if (!taken) {
+        ipp_attribute_t* message = ippFindAttribute(answer, "status-message", IPP_TAG_TEXT);
+        const char* text = message ? ippGetString(message, 0, nullptr) : nullptr;
+        NoteFailure(Refusal(
+            QString::fromUtf8(text && *text ? text : ippErrorString(ippGetStatusCode(answer))).left(kMaxReasonChars)));
+    }
+    ippDelete(answer);
+    return taken;
+}
+
+QString LxCupsPrintTarget::NotAnswering() const
+{
+    return m_queue.isEmpty() ? PrinterNotAnswering() : ServiceNotAnswering();
+}
+
+QString LxCupsPrintTarget::Refusal(const QString& reason)
+{
+    return LxResourceStrings::LoadString(CnStr::PrintRefused).arg(reason);
 }
 
 std::vector<LxPrintTarget::SentJob> LxCupsPrintTarget::SentJobs() const
@@ -407,12 +490,16 @@ void LxCupsPrintTarget::AbortDoc()
     std::vector<int> cancelled = m_finished;
     if (m_jobOpen)
         cancelled.push_back(m_jobId);
-    http_t* http = m_documentOpen ? Connect() : m_http;
+    // So does a connection whose document request ended without its answer.
+    const bool ownConnection = m_documentOpen || (m_http && httpGetState(m_http) != HTTP_STATE_WAITING);
+    http_t* http = ownConnection ? Connect() : m_http;
     for (const int id : cancelled) {
+        // A cancel that gets no answer leaves nothing more to do.
+        bool passed = false;
         if (http)
-            LxRequestDeadline::Run(http, RequestMs(), [&] { return cupsCancelDestJob(http, m_dest, id); });
+            LxRequestDeadline::Run(http, RequestMs(), passed, [&] { return cupsCancelDestJob(http, m_dest, id); });
     }
-    if (m_documentOpen && http)
+    if (ownConnection && http)
         httpClose(http);
     m_documentOpen = false;
     m_jobOpen = false;

@@ -69,6 +69,12 @@ private:
     bool CreateJob();
     // Ends the job's document; false when the destination did not take it whole.
     bool FinishJob();
+    // Reads the destination's answer to the job's document: false, with the reason noted, when
+    // it refused the document or did not answer.
+    bool ReadDocumentAnswer();
+    // The reason for a destination that does not answer: its scheduler, or the printer.
+    QString NotAnswering() const;
+    static QString Refusal(const QString& reason);
     bool WriteRaster(const unsigned char* bytes, size_t length);
     bool StreamFailed() const;
     // A new connection to the destination; null when it does not answer.

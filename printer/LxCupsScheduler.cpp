@@ -9,6 +9,7 @@
 #include <cups/cups.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -73,34 +74,13 @@ http_t* OpenBounded(const QByteArray& host, int port, bool* gaveUp)
 }
 
 // Sends the request and reads the answer within the scheduler's deadline; null without one,
-// with `passed` set when the deadline ended it. The request goes without asking for
-// "100 Continue" first, for which libcups' own requests wait a second that a silent scheduler
-// adds to every request.
+// with `passed` set when the deadline ended it. The scheduler's answers are not bounded in
+// size: a scheduler of many queues lists them all, and its deadline bounds the reading.
 ipp_t* Send(http_t* http, ipp_t* request, const char* resource, bool& passed)
 {
     // The deadline also makes a connection the scheduler has closed after its last answer anew.
     LxRequestDeadline deadline(http, LxCupsScheduler::kRequestMs);
-    if (httpGetState(http) != HTTP_STATE_WAITING)
-        httpFlush(http);
-    ipp_t* answer = nullptr;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        httpClearFields(http);
-        httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
-        httpSetLength(http, ippLength(request));
-        if (httpPost(http, resource) != 0) {
-            // A kept connection the scheduler has closed meanwhile: once more on a new one.
-            if (attempt > 0 || httpReconnect2(http, LxCupsScheduler::kConnectMs, nullptr) != 0)
-                break;
-            deadline.Follow();
-            continue;
-        }
-        ippSetState(request, IPP_STATE_IDLE);
-        ipp_state_t state = IPP_STATE_IDLE;
-        while (state != IPP_STATE_DATA && state != IPP_STATE_ERROR)
-            state = ippWrite(http, request);
-        answer = state == IPP_STATE_DATA ? cupsGetResponse(http, resource) : nullptr;
-        break;
-    }
+    ipp_t* answer = deadline.Ask(request, resource, SIZE_MAX, LxCupsScheduler::kConnectMs);
     passed = deadline.Passed();
     return answer;
 }

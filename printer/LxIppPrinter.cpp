@@ -2,9 +2,14 @@
 
 #include "printer/LxRequestDeadline.h"
 
+#include "platform/LxWorkProbe.h"
+
 #include <QUrl>
 
 #include <cups/cups.h>
+
+// Get-Printer-Attributes requests sent.
+LxWorkProbe g_requests("LxIppPrinter.Requests");
 
 namespace {
 
@@ -44,7 +49,9 @@ bool IsText(ipp_attribute_t* a)
 
 }  // namespace
 
-LxIppPrinter::LxIppPrinter(const QString& uri) : m_uri(uri) {}
+LxIppPrinter::LxIppPrinter(const QString& uri, int timeoutMs) : m_uri(uri), m_timeoutMs(timeoutMs)
+{
+}
 
 LxIppPrinter::~LxIppPrinter()
 {
@@ -79,11 +86,11 @@ bool LxIppPrinter::Connect()
         return false;
     const http_encryption_t encryption =
         strcmp(scheme, "ipps") == 0 ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED;
-    m_http = httpConnect2(host, port, nullptr, AF_UNSPEC, encryption, 1, kTimeoutMs, nullptr);
+    m_http = httpConnect2(host, port, nullptr, AF_UNSPEC, encryption, 1, m_timeoutMs, nullptr);
     if (!m_http)
         return false;
     // No callback: a read that waits longer than this fails instead of waiting on.
-    httpSetTimeout(m_http, kTimeoutMs / 1000.0, nullptr, nullptr);
+    httpSetTimeout(m_http, m_timeoutMs / 1000.0, nullptr, nullptr);
     m_resource = resource;
     return true;
 }
@@ -92,33 +99,40 @@ bool LxIppPrinter::Query(const QStringList& attributes)
 {
     ippDelete(m_answer);
     m_answer = nullptr;
-    // One retry on a fresh connection when a kept one fails: the printer may have closed it
-    // while it was idle. A fresh connection that gets no answer is not tried again: the printer
-    // is silent, and a second try would only wait as long again.
-    for (int attempt = 0; attempt < 2 && !m_answer; ++attempt) {
-        const bool kept = m_http != nullptr;
-        if (!Connect())
-            return false;
-        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        const QByteArray uri = m_uri.toUtf8();
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
-        if (!attributes.isEmpty()) {
-            std::vector<QByteArray> names;
-            for (const QString& a : attributes)
-                names.push_back(a.toUtf8());
-            std::vector<const char*> values;
-            for (const QByteArray& n : names)
-                values.push_back(n.constData());
-            ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(values.size()),
-                          nullptr, values.data());
-        }
-        if (!KeepAnswer(LxRequestDeadline::Run(
-                m_http, kTimeoutMs, [&] { return cupsDoRequest(m_http, request, m_resource.constData()); }))) {
-            Close();
-            if (!kept)
-                break;
-        }
+    const bool kept = m_http != nullptr;
+    if (!Connect())
+        return false;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    const QByteArray uri = m_uri.toUtf8();
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+    if (!attributes.isEmpty()) {
+        std::vector<QByteArray> names;
+        names.reserve(size_t(attributes.size()));
+        for (const QString& a : attributes)
+            names.push_back(a.toUtf8());
+        std::vector<const char*> values;
+        values.reserve(names.size());
+        for (const QByteArray& n : names)
+            values.push_back(n.constData());
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(values.size()), nullptr,
+                      values.data());
     }
+    g_requests.Add();
+    ipp_t* answer = nullptr;
+    {
+        // The request is the deadline's own: a connection the printer closed while it was idle
+        // is made anew and watched within the same deadline.
+        LxRequestDeadline deadline(m_http, m_timeoutMs);
+        answer = deadline.Ask(request, m_resource.constData(), kMaxAnswerBytes, m_timeoutMs);
+        // A kept connection the printer closed as the request went: once more on a new one,
+        // within the same deadline. A printer that was silent until the deadline is not.
+        if (!answer && kept && !deadline.Passed() && !deadline.TooLong() && deadline.Reconnect(m_timeoutMs))
+            answer = deadline.Ask(request, m_resource.constData(), kMaxAnswerBytes, m_timeoutMs);
+    }
+    ippDelete(request);
+    // A connection that gave no answer (or one cut short) is not used again.
+    if (!KeepAnswer(answer))
+        Close();
     return m_answer != nullptr;
 }
 

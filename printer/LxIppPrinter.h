@@ -1,7 +1,8 @@
 // One IPP printer reached at its URI: the connection (owned; every request on it bounded) and
 // what its Get-Printer-Attributes answer says about the loaded media, the inks, the document
 // formats and the printer's make and model. The answer is outside data: counts and sizes are
-// bounded and a malformed value reads as not available.
+// bounded, a malformed value reads as not available, and an answer is read no further than
+// kMaxAnswerBytes.
 #pragma once
 
 #include "platform/LxTypes.h"
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -18,8 +20,9 @@ typedef struct _ipp_s ipp_t;
 
 class LxIppPrinter {
 public:
-    // A connection made on first use.
-    explicit LxIppPrinter(const QString& uri);
+    // A connection made on first use; each query ends after `timeoutMs`, however its answer
+    // comes.
+    explicit LxIppPrinter(const QString& uri, int timeoutMs = kTimeoutMs);
     ~LxIppPrinter();
     LxIppPrinter(const LxIppPrinter&) = delete;
     LxIppPrinter& operator=(const LxIppPrinter&) = delete;
@@ -29,7 +32,8 @@ public:
     static bool IsIppUri(const QString& uri);
 
     // Sends Get-Printer-Attributes for the attributes named (none: all) and keeps the answer.
-    // False, with the previous answer dropped, when no valid answer came within the timeout.
+    // False, with the previous answer dropped, when no valid answer came within the timeout
+    // and the bound on its size.
     bool Query(const QStringList& attributes = {});
     // Keeps `answer` (owned; null drops the last one) when its status is a success, as Query
     // keeps what the printer sent; false when it is not kept.
@@ -59,14 +63,17 @@ public:
     static std::optional<COLORREF> ColorFromName(const QString& name);
 
     // How long a connection, a wait for a piece of an answer and a request in all may take,
-    // milliseconds.
-    static constexpr int kTimeoutMs = 5000;
+    // milliseconds: a label printer waking from sleep answers in several seconds.
+    static constexpr int kTimeoutMs = 10000;
+    // The most of an answer that is read: real printers answer tens of kilobytes.
+    static constexpr size_t kMaxAnswerBytes = 1 << 20;
 
 private:
     bool Connect();
     void Close();
 
     QString m_uri;
+    int m_timeoutMs;
     QByteArray m_resource;
     http_t* m_http = nullptr;
     ipp_t* m_answer = nullptr;

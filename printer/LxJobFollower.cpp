@@ -1,5 +1,6 @@
 #include "printer/LxJobFollower.h"
 
+#include "printer/LxIppPrinter.h"
 #include "printer/LxRequestDeadline.h"
 
 #include <cups/cups.h>
@@ -89,7 +90,12 @@ LxJobFollower::Outcome LxJobFollower::Ask(const LxPrintTarget::SentJob& job)
     static const char* const kWanted[] = {"job-state", "job-state-reasons", "job-state-message",
                                           "job-printer-state-message"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, kWanted);
-    ipp_t* answer = LxRequestDeadline::Run(http, kTimeoutMs, [&] { return cupsDoRequest(http, request, resource); });
+    ipp_t* answer = nullptr;
+    {
+        LxRequestDeadline deadline(http, kTimeoutMs);
+        answer = deadline.Ask(request, resource, LxIppPrinter::kMaxAnswerBytes, kTimeoutMs);
+    }
+    ippDelete(request);
     if (answer && ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING) {
         ipp_attribute_t* state = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
         if (state && ippGetCount(state) == 1 && ippGetInteger(state, 0) >= IPP_JSTATE_PENDING &&

@@ -46,6 +46,11 @@ QString LxPrintTarget::ServiceNotAnswering()
     return LxResourceStrings::LoadString(CnStr::PrintServiceSilent);
 }
 
+QString LxPrintTarget::PrinterNotAnswering()
+{
+    return LxResourceStrings::LoadString(CnStr::PrinterSilent);
+}
+
 bool LxPrintTarget::StartDoc(const QString&) { return false; }
 bool LxPrintTarget::StartPage() { return false; }
 bool LxPrintTarget::EndPage() { return false; }

@@ -54,6 +54,10 @@ public:
     // (empty when none is known).
     virtual bool StartCancelled() const { return m_startCancelled; }
     virtual QString StartFailure() const { return m_startFailure; }
+    // Why the started document failed (a page that did not start, an EndDoc that answered
+    // false): the reason given to the user, such as the destination's refusal or its silence;
+    // empty when none is known.
+    virtual QString Failure() const { return m_failure; }
 
     // Where the printable area starts on the page, in device pixels from the page's top-left
     // corner: the pages' contexts start there, as a printer's contexts start at its printable
@@ -74,14 +78,18 @@ public:
     static std::unique_ptr<LxPrintTarget> Unavailable(const QString& reason);
     // The reason for a print that the print service (the CUPS scheduler) does not answer.
     static QString ServiceNotAnswering();
+    // The reason for a print that the printer, reached directly, does not answer.
+    static QString PrinterNotAnswering();
 
 protected:
     // What a StartDoc that answers false notes first.
     void NoteStartCancelled() { m_startCancelled = true; }
     void NoteStartFailure(const QString& reason) { m_startFailure = reason; }
+    void NoteFailure(const QString& reason) { m_failure = reason; }
 
 private:
     POINT m_printableOrigin;
     bool m_startCancelled = false;
     QString m_startFailure;
+    QString m_failure;
 };

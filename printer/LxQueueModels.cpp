@@ -11,15 +11,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 struct Entry {
-    bool done = false;
+    bool asked = false;
     bool answered = false;
-    Clock::time_point askedAt;
     QStringList names;
 };
 
@@ -29,6 +27,7 @@ struct State {
     std::condition_variable changed;
     QHash<QString, Entry> entries;
     int pending = 0;
+    LxQueueModels::Timing timing{LxIppPrinter::kTimeoutMs, LxQueueModels::kRetryAfterMs};
 };
 
 std::shared_ptr<State> TheState()
@@ -38,9 +37,9 @@ std::shared_ptr<State> TheState()
 }
 
 // What the printer says it is; nothing when it did not answer.
-std::optional<QStringList> AskPrinter(const QString& uri)
+std::optional<QStringList> AskPrinter(const QString& uri, int queryMs)
 {
-    LxIppPrinter printer(uri);
+    LxIppPrinter printer(uri, queryMs);
     if (!printer.Query({QStringLiteral("printer-make-and-model"), QStringLiteral("printer-device-id")}))
         return std::nullopt;
     QStringList names;
@@ -49,6 +48,39 @@ std::optional<QStringList> AskPrinter(const QString& uri)
             names.append(name);
     }
     return names;
+}
+
+// Asks the printer until it answers, pausing between the asks; notes the answer under `key`.
+void AskUntilAnswered(const std::shared_ptr<State>& state, const QString& key, const QString& uri)
+{
+    for (;;) {
+        int queryMs = 0;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            queryMs = state->timing.queryMs;
+        }
+        const std::optional<QStringList> names = AskPrinter(uri, queryMs);
+        int retryAfterMs = 0;
+        {
+            std::lock_guard<std::mutex> done(state->mutex);
+            Entry& e = state->entries[key];
+            e.answered = names.has_value();
+            e.names = names.value_or(QStringList());
+            --state->pending;
+            state->changed.notify_all();
+            retryAfterMs = state->timing.retryAfterMs;
+        }
+        if (names) {
+            // The queue may bind now: the application's thread looks again. Outside the lock,
+            // as the message queue has a lock of its own.
+            if (!names->isEmpty())
+                CWinApp::PostThreadMessage(CnMsg::QueueAnswered, 0, 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(retryAfterMs));
+        std::lock_guard<std::mutex> again(state->mutex);
+        ++state->pending;
+    }
 }
 
 }  // namespace
@@ -63,29 +95,27 @@ std::optional<QStringList> LxQueueModels::Answer(const QString& queue, const QSt
     Entry& entry = state->entries[key];
     if (entry.answered)
         return entry.names;
-    const bool asking = entry.askedAt != Clock::time_point() &&
-                        (!entry.done || Clock::now() - entry.askedAt < std::chrono::milliseconds(kRetryAfterMs));
-    if (asking)
+    if (entry.asked)
         return std::nullopt;
-    entry = Entry{false, false, Clock::now(), {}};
+    entry.asked = true;
     ++state->pending;
-    std::thread([state, key, deviceUri] {
-        const std::optional<QStringList> names = AskPrinter(deviceUri);
-        {
-            std::lock_guard<std::mutex> done(state->mutex);
-            Entry& e = state->entries[key];
-            e.done = true;
-            e.answered = names.has_value();
-            e.names = names.value_or(QStringList());
-            --state->pending;
-            state->changed.notify_all();
-        }
-        // The queue may bind now: the application's thread looks again. Outside the lock, as
-        // the message queue has a lock of its own.
-        if (names && !names->isEmpty())
-            CWinApp::PostThreadMessage(CnMsg::QueueAnswered, 0, 0);
-    }).detach();
+    std::thread(AskUntilAnswered, state, key, deviceUri).detach();
     return std::nullopt;
+}
+
+bool LxQueueModels::Awaited(const QString& queue, const QString& deviceUri)
+{
+    const std::shared_ptr<State> state = TheState();
+    std::lock_guard<std::mutex> lock(state->mutex);
+    const auto entry = state->entries.constFind(queue + QLatin1Char('\n') + deviceUri);
+    return entry != state->entries.constEnd() && entry->asked && !entry->answered;
+}
+
+LxQueueModels::Timing LxQueueModels::SetTiming(Timing timing)
+{
+    const std::shared_ptr<State> state = TheState();
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return std::exchange(state->timing, timing);
 }
 
 bool LxQueueModels::Wait(int ms)

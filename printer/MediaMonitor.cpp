@@ -91,12 +91,14 @@ BOOL CMediaMonitor::Connect(CLXPrinter* printer, BOOL checkPort, std::unique_loc
     if (!m_pMon)
         m_pMon = std::make_unique<CMediaMon>();
     Collect();
+    m_bAsked = false;
     if (!printer)
         return FALSE;
     // The detection worker asks with a copy of the printer that it frees afterwards: the same
     // queue is the same printer, and the colour tables are read from the caller's object.
     m_pMon->m_pPrinter = printer;
     std::optional<CMediaMon::Target> target = CMediaMon::TargetOf(printer->GetPrinterName().left(259), checkPort);
+    m_bAsked = target.has_value();
     if (!target) {
         // Another printer ends the connection, and whatever was asked for before.
         m_pMon->Disconnect();
@@ -149,8 +151,15 @@ DWORD CMediaMonitor::QueryMedia(CLXPrinter* printer, BOOL checkPort)
     } else {
         m_byMediaKind = 0;
     }
+    m_bAnswerUnread = m_bAsked && found.mediaCode == 0;
     LastDetected() = found;
     return found.mediaCode;
+}
+
+BOOL CMediaMonitor::AnswerUnread() const
+{
+    std::lock_guard guard(Lock());
+    return m_bAnswerUnread;
 }
 
 BYTE CMediaMonitor::GetMediaKind() const

@@ -42,6 +42,9 @@ public:
     DWORD QueryMedia(CLXPrinter* printer, BOOL checkPort);
     // The kind of the last successful query, else 0.
     BYTE GetMediaKind() const;
+    // The last query asked a printer and read no media from it: no answer came, or one that
+    // could not be read or named no loaded media.
+    BOOL AnswerUnread() const;
     // Whether a connection exists and is connected.
     BOOL IsConnected() const;
     // The connection, for callers that hold the lock (null before the first attach).
@@ -63,6 +66,9 @@ private:
     void Collect() const;
 
     BYTE m_byMediaKind = 0;
+    // The last Connect found a printer to ask.
+    bool m_bAsked = false;
+    bool m_bAnswerUnread = false;
     mutable std::unique_ptr<CMediaMon> m_pMon;
     // The last connection asked for; shared with the thread asking.
     mutable std::shared_ptr<Ask> m_pAsk;

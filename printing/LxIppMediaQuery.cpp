@@ -12,6 +12,11 @@ BYTE LxIppMediaQuery::GetMediaKind() const
     return CMediaMonitor::Instance().GetMediaKind();
 }
 
+bool LxIppMediaQuery::AnswerUnread() const
+{
+    return CMediaMonitor::Instance().AnswerUnread() != FALSE;
+}
+
 bool LxIppMediaQuery::GetLastColors(COLORREF& tape, COLORREF& ink, int& status) const
 {
     const LxDetectedMedia last = CMediaMonitor::GetLastDetected();

@@ -11,6 +11,7 @@ public:
     bool IsAvailable() const override { return true; }
     DWORD QueryMedia(CLXPrinter* printer, BOOL otherDriver) override;
     BYTE GetMediaKind() const override;
+    bool AnswerUnread() const override;
     bool GetLastColors(COLORREF& tape, COLORREF& ink, int& status) const override;
 
     // The program's query, installed at start-up.

@@ -115,8 +115,11 @@ LxMediaCheck::Media LxMediaCheck::OfPrinter(CLXPrinter& printer, const Media& wa
     const _MODEL_INFO* model = printer.GetModelInfo();
     if (!model)
         return {};
+    bool unread = false;
     if (LxMediaQuery* query = CMediaDetect::GetMediaQuery(); query && query->IsAvailable()) {
-        if (const DWORD code = query->QueryMedia(&printer, printer.m_byDriverKind == 0)) {
+        const DWORD code = query->QueryMedia(&printer, printer.m_byDriverKind == 0);
+        unread = code == 0 && query->AnswerUnread();
+        if (code) {
             const WORD id = CMediaDetect::MediaIdOf(printer, code, query->GetMediaKind());
             // The tape found names the media when it is of the reported size; where the lookup
             // fell back to a tape of another size, the user is told what the printer holds.
@@ -128,12 +131,19 @@ LxMediaCheck::Media LxMediaCheck::OfPrinter(CLXPrinter& printer, const Media& wa
             return OfCode(code);
         }
     }
+    Media described;
     for (const _TAPELIST& tape : model->tapes) {
-        if (!(tape.flags & LxTape::NotSelectable) && !Differ(wanted, OfTape(tape)) && wanted.kind != Kind::Unknown)
-            return wanted;
+        if (!(tape.flags & LxTape::NotSelectable) && !Differ(wanted, OfTape(tape)) && wanted.kind != Kind::Unknown) {
+            described = wanted;
+            break;
+        }
     }
-    const _TAPELIST* tape = printer.FindTapeEntry(printer.m_mediaSetting.mediaId);
-    return tape ? OfTape(*tape) : Media();
+    if (described.kind == Kind::Unknown) {
+        const _TAPELIST* tape = printer.FindTapeEntry(printer.m_mediaSetting.mediaId);
+        described = tape ? OfTape(*tape) : Media();
+    }
+    described.described = unread;
+    return described;
 }
 
 bool LxMediaCheck::Differ(const Media& layout, const Media& loaded)
@@ -164,6 +174,7 @@ BOOL LxMediaCheck::Confirm(CLxDoc& doc, const Media& loaded)
     const Media layout = OfSheet(doc);
     if (!Differ(layout, loaded))
         return TRUE;
-    return LxMessageBox::ShowFormat(CnStr::MediaMismatch, {Describe(layout), Describe(loaded)},
+    return LxMessageBox::ShowFormat(loaded.described ? CnStr::MediaMismatchDescribed : CnStr::MediaMismatch,
+                                    {Describe(layout), Describe(loaded)},
                                     MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
 }

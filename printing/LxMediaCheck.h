@@ -21,6 +21,9 @@ public:
         Kind kind = Kind::Unknown;
         int width = 0;
         int length = 0;
+        // The printer was asked but its answer gave no media: this is what the printer's
+        // description and queue say instead.
+        bool described = false;
     };
 
     static Media OfTape(const _TAPELIST& tape);
@@ -33,7 +36,8 @@ public:
     // What the printer holds for a layout made for `wanted`: what it reports as loaded when
     // its status can be asked (also media its model does not list); otherwise `wanted` when
     // the printer lists such media (the layout's media goes to it with the layout), else its
-    // current media setting.
+    // current media setting, marked as described when the printer was asked and its answer
+    // gave no media.
     static Media OfPrinter(CLXPrinter& printer, const Media& wanted);
 
     // Unknown media never differ; labels turned a quarter are the same labels.

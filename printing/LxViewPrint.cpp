@@ -134,16 +134,21 @@ intptr_t RunPrintDialog(CLxView* view, CLxDoc* doc, CPrintInfo* info)
     return dialog->DoModal();
 }
 
+// A print that failed, told with its reason when one is known.
+void TellFailure(const QString& reason)
+{
+    QString text = LxResourceStrings::LoadString(kMsgStartFailed);
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    LxMessageBox::Show(text, MB_OK, kMsgStartFailed);
+}
+
 // A document that did not start: a cancel by the user needs no word, a failure is told with
 // its reason.
 void TellStartFailure(const LxPrintTarget& target)
 {
-    if (target.StartCancelled())
-        return;
-    QString text = LxResourceStrings::LoadString(kMsgStartFailed);
-    if (const QString reason = target.StartFailure(); !reason.isEmpty())
-        text += QLatin1Char('\n') + reason;
-    LxMessageBox::Show(text, MB_OK, kMsgStartFailed);
+    if (!target.StartCancelled())
+        TellFailure(target.StartFailure());
 }
 
 // The parts of a white-filled RGB32 band that hold what was drawn on it: runs of rows with
@@ -505,6 +510,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         refused = !target->EndDoc();
         sent = target->SentJobs();
     }
+    const QString failure = target->Failure();
     if (mainWnd)
         mainWnd->EnableWindow(TRUE);
     progress.reset();
@@ -522,7 +528,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         info->jobNumber = -1;
         if (doc && doc->m_pSummaryInfo)
             doc->m_pSummaryInfo->SetLastPrinted(lastPrinted);
-        LxMessageBox::ShowId(kMsgStartFailed);
+        TellFailure(failure);
     }
     if (doc)
         doc->UpdateAllViews(nullptr);

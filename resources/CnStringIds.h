@@ -18,6 +18,8 @@ inline constexpr int CannotSaveObjects = 1351;
 inline constexpr int ObjectsLeftOut = 1352;
 // Before a print on media other than the layout's: the question and the media's names.
 inline constexpr int MediaMismatch = 1361;
+// The same when the printer's answer gave no media and its description stands in for it.
+inline constexpr int MediaMismatchDescribed = 1393;
 inline constexpr int MediaLabels = 1362;
 inline constexpr int MediaRoundLabels = 1363;
 inline constexpr int MediaTape = 1364;
@@ -31,6 +33,8 @@ inline constexpr int DrawingStopped = 1373;      // a page whose drawing passed 
 inline constexpr int DrawingShownInPart = 1374;  // the same on the screen, where drawing costs more than in print
 inline constexpr int TextBudget = 1383;          // a layout refused for the text it lays out
 inline constexpr int PrintServiceSilent = 1385;  // why a print did not start: the scheduler does not answer
+inline constexpr int PrinterSilent = 1391;       // why a print failed: the printer reached directly does not answer
+inline constexpr int PrintRefused = 1392;        // why a print failed: %1 the destination's reason for refusing it
 // The address fields a layout's merge fields bind to, in two parts.
 inline constexpr int AddressFields1 = 1465;
 inline constexpr int AddressFields2 = 1466;

@@ -145,6 +145,11 @@ const LxResString g_cnresStrings[] = {
       "The text of this layout is too long together to open or print. Use shorter texts, shorter merged values or "
       "fewer text objects, or spread them over several layouts."),
     S(1385, "The print service (CUPS) does not answer."),
+    S(1391, "The printer does not answer."),
+    S(1392, "The printer refused the print: %1"),
+    S(1393,
+      "This layout is for %1. The printer's answer named no loaded media; its description says %2. Print "
+      "anyway?"),
 
     // Folders, contact fields, toolbars
     S(1402, "&Folder:"),

@@ -14,6 +14,7 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <vector>
 
 class SlowScheduler {
 public:
@@ -22,13 +23,21 @@ public:
         Trickle,
         // Answers CUPS-Get-Default at once and holds every other request unanswered.
         DefaultOnly,
+        // Answers the first connection's request at once and closes it silently when idle;
+        // later connections as Trickle.
+        CloseIdle,
+        // A printer answering every request with 100,000 media-supported values (15 MB).
+        Huge,
+        // A printer taking PDF that reads a job's document and then refuses it, or answers
+        // nothing.
+        RefuseDocument,
+        SilentDocument,
     };
 
     explicit SlowScheduler(Kind kind, int byteMs = 800)
     {
         m_process.setProgram(QStringLiteral("python3"));
-        m_process.setArguments({QStringLiteral(CARDENO_SOURCE_DIR "/tests/common/slow-scheduler.py"),
-                                kind == Kind::Trickle ? QStringLiteral("trickle") : QStringLiteral("default-only"),
+        m_process.setArguments({QStringLiteral(CARDENO_SOURCE_DIR "/tests/common/slow-scheduler.py"), KindName(kind),
                                 QStringLiteral("--byte-seconds"), QString::number(byteMs / 1000.0),
                                 QStringLiteral("--log"), LogPath(), QStringLiteral("--seconds"),
                                 QStringLiteral("300")});
@@ -65,14 +74,14 @@ public:
     // The most of an answer it sent on one connection before the asker closed it.
     int MostSent() const
     {
-        int most = 0;
-        static const QRegularExpression sent(QStringLiteral("^closed sent=(\\d+)$"));
-        for (const QByteArray& line : Log()) {
-            const QRegularExpressionMatch m = sent.match(QString::fromLatin1(line));
-            if (m.hasMatch())
-                most = std::max(most, m.captured(1).toInt());
-        }
-        return most;
+        const std::vector<int> sent = SentPerConnection();
+        return sent.empty() ? 0 : *std::max_element(sent.begin(), sent.end());
+    }
+    // What it sent on the connection the asker closed last.
+    int LastSent() const
+    {
+        const std::vector<int> sent = SentPerConnection();
+        return sent.empty() ? 0 : sent.back();
     }
     // Connections the askers have closed.
     int Closed() const
@@ -83,6 +92,30 @@ public:
     }
 
 private:
+    // What it sent on each connection the asker closed, in the order they closed.
+    std::vector<int> SentPerConnection() const
+    {
+        std::vector<int> sent;
+        static const QRegularExpression closed(QStringLiteral("^closed sent=(\\d+)$"));
+        for (const QByteArray& line : Log()) {
+            const QRegularExpressionMatch m = closed.match(QString::fromLatin1(line));
+            if (m.hasMatch())
+                sent.push_back(m.captured(1).toInt());
+        }
+        return sent;
+    }
+    static QString KindName(Kind kind)
+    {
+        switch (kind) {
+        case Kind::Trickle: return QStringLiteral("trickle");
+        case Kind::DefaultOnly: return QStringLiteral("default-only");
+        case Kind::CloseIdle: return QStringLiteral("close-idle");
+        case Kind::Huge: return QStringLiteral("huge");
+        case Kind::RefuseDocument: return QStringLiteral("refuse-document");
+        case Kind::SilentDocument: return QStringLiteral("silent-document");
+        }
+        return QString();
+    }
     QString LogPath() const { return m_dir.filePath(QStringLiteral("requests.log")); }
     QList<QByteArray> Log() const
     {

@@ -1,7 +1,10 @@
 #include "DriverFixture.h"
+#include "common/SlowScheduler.h"
 #include "common/ToolRun.h"
 #include "common/VirtualPrinter.h"
+#include "platform/LxWorkProbe.h"
 #include "printer/LXPrinter.h"
+#include "printer/LxIppPrinter.h"
 #include "printer/MediaMon.h"
 #include "printer/MediaMonitor.h"
 
@@ -103,6 +106,7 @@ TEST(MediaMonitorTest, AttachKeepsOrEndsTheConnection)
 
     CMediaMonitor monitor;
     EXPECT_EQ(monitor.QueryMedia(&a.printer, TRUE), 0x003E001Du);
+    EXPECT_FALSE(monitor.AnswerUnread());
     EXPECT_EQ(monitor.QueryMedia(&a.printer, TRUE), 0x003E001Du);
     // The detection worker asks with copies of the printer that it frees: the same queue keeps
     // its connection, and each answer reads the copy asking.
@@ -121,6 +125,8 @@ TEST(MediaMonitorTest, AttachKeepsOrEndsTheConnection)
     EXPECT_FALSE(monitor.IsConnected());
     EXPECT_EQ(CMediaMonitor::GetLastDetected(), LxDetectedMedia());
     EXPECT_EQ(monitor.GetMediaKind(), 0);
+    // Nobody was asked: no answer went unread.
+    EXPECT_FALSE(monitor.AnswerUnread());
     EXPECT_FALSE(monitor.Attach(&socket, TRUE));
     EXPECT_EQ(monitor.QueryMedia(&socket, FALSE), 0u);
 
@@ -130,6 +136,27 @@ TEST(MediaMonitorTest, AttachKeepsOrEndsTheConnection)
     a.virtualPrinter.Stop();
     EXPECT_EQ(monitor.QueryMedia(&a.printer, TRUE), 0u);
     EXPECT_EQ(CMediaMonitor::GetLastDetected(), LxDetectedMedia());
+    EXPECT_TRUE(monitor.AnswerUnread());
+}
+
+// A printer whose answer runs past its bound (15 MB of media names) is read no further than the
+// bound, and the query says that the printer's answer went unread.
+TEST(MediaMonitorTest, AnAnswerPastItsBoundGoesUnread)
+{
+    DriverFixture fixture;
+    SlowScheduler huge(SlowScheduler::Kind::Huge);
+    ASSERT_TRUE(huge.Ok());
+    ASSERT_TRUE(fixture.WriteRich("Uri=ipp://" + huge.Server() + "/ipp/print\n"));
+    CLXPrinter printer;
+    ASSERT_TRUE(printer.Open(QStringLiteral("Quenral LX-900")));
+    LxWorkProbe::Find("LxRequestDeadline.AnswerBytes").Reset();
+    CMediaMonitor monitor;
+    EXPECT_EQ(monitor.QueryMedia(&printer, TRUE), 0u);
+    EXPECT_TRUE(monitor.AnswerUnread());
+    EXPECT_EQ(huge.Requests("0x000b"), 1);
+    const int64_t read = LxWorkProbe::Read("LxRequestDeadline.AnswerBytes");
+    EXPECT_LE(read, int64_t(LxIppPrinter::kMaxAnswerBytes));
+    EXPECT_GE(read, int64_t(LxIppPrinter::kMaxAnswerBytes) - 32768);
 }
 
 // The worker asks while the user-interface thread reads: every copy is one whole answer.

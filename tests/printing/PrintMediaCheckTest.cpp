@@ -61,14 +61,19 @@ private:
 // The printer's status as the media monitor would report it.
 class FakeMediaQuery : public LxMediaQuery {
 public:
-    explicit FakeMediaQuery(DWORD code, BYTE kind = 0) : m_code(code), m_kind(kind) {}
+    explicit FakeMediaQuery(DWORD code, BYTE kind = 0, bool unread = false)
+        : m_code(code), m_kind(kind), m_unread(unread)
+    {
+    }
     bool IsAvailable() const override { return true; }
     DWORD QueryMedia(CLXPrinter*, BOOL) override { return m_code; }
     BYTE GetMediaKind() const override { return m_kind; }
+    bool AnswerUnread() const override { return m_unread; }
 
 private:
     DWORD m_code;
     BYTE m_kind;
+    bool m_unread;
 };
 
 class PrintMediaCheckTest : public PageTest {
@@ -160,6 +165,8 @@ TEST_F(PrintMediaCheckTest, OtherMediaAskFirstWithCancelAsTheDefault)
     CLXPrinter kinds;
     ASSERT_TRUE(kinds.Open(QStringLiteral("Kinds")));
     FakeMediaQuery type16(62u << 16, 16);
+    // The printer was asked and its answer named no media: its description stands in, and says so.
+    FakeMediaQuery unread(0, 0, true);
     ASSERT_EQ(CMediaDetect::MediaIdOf(kinds, 62u << 16, 16), 301);
     CLXPrinter* own = page->sheet.printer;
     const struct {
@@ -167,6 +174,7 @@ TEST_F(PrintMediaCheckTest, OtherMediaAskFirstWithCancelAsTheDefault)
         CLXPrinter* printer;
         LxMediaQuery* query;
         const char* question;
+        int id = CnStr::MediaMismatch;
     } cases[] = {
         {"round printer", &round, nullptr,
          "This layout is for 62 x 29 mm labels, but the printer has 58 mm round labels. Print anyway?"},
@@ -176,6 +184,10 @@ TEST_F(PrintMediaCheckTest, OtherMediaAskFirstWithCancelAsTheDefault)
          "This layout is for 62 x 29 mm labels, but the printer has 29 x 29 mm labels. Print anyway?"},
         {"a tape of another size stands in", &kinds, &type16,
          "This layout is for 62 x 29 mm labels, but the printer has 62 mm tape. Print anyway?"},
+        {"the printer's answer named no media", &round, &unread,
+         "This layout is for 62 x 29 mm labels. The printer's answer named no loaded media; its description says "
+         "58 mm round labels. Print anyway?",
+         CnStr::MediaMismatchDescribed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +198,7 @@ TEST_F(PrintMediaCheckTest, OtherMediaAskFirstWithCancelAsTheDefault)
             const int pages = Print();
             ASSERT_EQ(messages.messages.size(), 1u);
             const LxMessage& m = messages.messages.front();
-            EXPECT_EQ(m.id, UINT(CnStr::MediaMismatch));
+            EXPECT_EQ(m.id, UINT(c.id));
             EXPECT_EQ(m.text, QString::fromLatin1(c.question));
             EXPECT_EQ(m.type & MB_TYPEMASK, MB_OKCANCEL);
             EXPECT_EQ(m.type & MB_DEFMASK, MB_DEFBUTTON2);

@@ -1,5 +1,6 @@
 #include "DriverFixture.h"
 #include "common/SettingsSandbox.h"
+#include "common/SlowScheduler.h"
 #include "common/VirtualPrinter.h"
 #include "printer/LXPrinter.h"
 #include "printer/LxCupsPrintTarget.h"
@@ -175,6 +176,36 @@ TEST_F(PrintOutputTest, JobOnTheIppPrinterIsThePdfFile)
         const QImage a = Rasterise(spooled, page), b = Rasterise(file, page);
         ASSERT_FALSE(a.isNull());
         EXPECT_EQ(a, b) << "page " << page;
+    }
+}
+
+// A printer that reads the document and then refuses it, or says nothing at all, fails the
+// print with the reason the user is told: the document is not taken for printed.
+TEST_F(PrintOutputTest, ADocumentThePrinterRefusesOrLeavesUnansweredFailsWithTheReason)
+{
+    const struct {
+        const char* what;
+        SlowScheduler::Kind kind;
+        const char* reason;
+    } cases[] = {
+        {"refused", SlowScheduler::Kind::RefuseDocument,
+         "The printer refused the print: The document format is not supported."},
+        {"unanswered", SlowScheduler::Kind::SilentDocument, "The printer does not answer."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlowScheduler printer(c.kind);
+        ASSERT_TRUE(printer.Ok());
+        ASSERT_TRUE(fixture.WriteRich("Uri=ipp://" + printer.Server() + "/ipp/print\n"));
+        CLXPrinter model;
+        ASSERT_TRUE(OpenModelOnLabels(model, QStringLiteral("Quenral LX-900")));
+        auto target = model.CreatePrinterDC();
+        ASSERT_NE(dynamic_cast<LxCupsPrintTarget*>(target.get()), nullptr);
+        EXPECT_FALSE(PrintThreePages(*target));
+        EXPECT_EQ(target->Failure(), QString::fromLatin1(c.reason));
+        EXPECT_TRUE(target->SentJobs().empty());
+        // The document went whole before the answer was waited for.
+        EXPECT_EQ(printer.Requests("0x0006"), 1);
     }
 }
 

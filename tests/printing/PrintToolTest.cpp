@@ -4,6 +4,7 @@
 #include "PrintTestSupport.h"
 #include "common/PrinterModels.h"
 #include "common/GoldenImage.h"
+#include "common/SlowScheduler.h"
 #include "common/ToolRun.h"
 #include "common/VirtualPrinter.h"
 
@@ -790,7 +791,7 @@ TEST_F(PrintToolTest, FailuresLeaveNoFile)
          "could not be opened"},
         {{Path("label.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--printer"),
           QStringLiteral("No Such Printer")},
-         "No Such Printer"},
+         "no printer \"No Such Printer\""},
         {{Path("merged.lbx"), QStringLiteral("--source"), Path("long.csv"), QStringLiteral("--printer"), kLabelPrinter},
          "The value of the field \"City\" is too long to print"},
         // A printer bound to no queue prints to a file, which only --out names here.
@@ -799,6 +800,10 @@ TEST_F(PrintToolTest, FailuresLeaveNoFile)
          "name it with --out",
          false},
     };
+    // A scheduler that answers and has no queues: a printer it does not list is not there.
+    SlowScheduler scheduler(SlowScheduler::Kind::Trickle, 0);
+    ASSERT_TRUE(scheduler.Ok());
+    const SchedulerAt at(scheduler.Server());
     for (Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
         if (c.out)

@@ -1,4 +1,5 @@
 #include "DriverFixture.h"
+#include "common/LatePrinter.h"
 #include "common/SettingsSandbox.h"
 #include "common/VirtualPrinter.h"
 #include "printer/LXPrinter.h"
@@ -8,6 +9,7 @@
 
 #include "platform/LxRegistry.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -446,6 +448,57 @@ TEST_F(PrinterEnumTest, APrinterThatDoesNotAnswerHoldsUpNoCaller)
     close(listener);
     EXPECT_TRUE(LxQueueModels::Wait(20000));
     EXPECT_EQ(GetInfoLibraryKind(QStringLiteral("Silent"), nullptr), 0);
+}
+
+// A printer that answers after its query's deadline is asked again after the pause and bound
+// when it answers; one that never answers is asked again and again. The deadline and the pause
+// are made short here.
+TEST_F(PrinterEnumTest, APrinterThatDidNotAnswerIsAskedAgainUntilItAnswers)
+{
+    SKIP_WITHOUT_PRINTER();
+    VirtualPrinter printer;
+    ASSERT_TRUE(printer.Start(QStringLiteral("Labels"), ConfAs("Quenral LX-900", "MFG:Quenral;MDL:LX-900;")))
+        << printer.Error().toStdString();
+    const LxQueueModels::Timing previous = LxQueueModels::SetTiming({600, 300});
+    const struct {
+        const char* what;
+        bool answers;
+    } cases[] = {{"late", true}, {"silent", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LatePrinter late(c.answers ? printer.Port() : 0);
+        ASSERT_TRUE(late.Ok());
+        const QString queue = QStringLiteral("Asked again ") + QString::fromLatin1(c.what);
+        InjectedQueues queues({{queue, late.Uri(), false, QStringLiteral("Printer - IPP Everywhere"),
+                                QStringLiteral("Quenral"), QStringLiteral("Printer")}});
+        EXPECT_FALSE(LxQueueModels::Answer(queue, late.Uri()).has_value());
+        ASSERT_TRUE(late.WaitForRequest(5000));
+        // The first query gives up at its deadline: the answer comes after it.
+        for (int i = 0; i < 500 && late.Held() > 0; ++i)
+            QThread::msleep(10);
+        ASSERT_EQ(late.Held(), 0);
+        EXPECT_TRUE(LxQueueModels::Awaited(queue, late.Uri()));
+        late.Release();
+        std::optional<QStringList> answer;
+        for (int i = 0; i < 600 && !answer && late.Requests() < 4; ++i) {
+            QThread::msleep(10);
+            answer = LxQueueModels::Answer(queue, late.Uri());
+        }
+        if (c.answers) {
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_EQ(*answer, QStringList{QStringLiteral("Quenral LX-900")});
+            EXPECT_EQ(late.Requests(), 2);
+            EXPECT_FALSE(LxQueueModels::Awaited(queue, late.Uri()));
+            QList<_PRINTER_ITEM> items;
+            EnumPrintersByClass(LxPrinterClass::Maker, &items);
+            EXPECT_TRUE(Names(items).contains(queue));
+        } else {
+            EXPECT_FALSE(answer.has_value());
+            EXPECT_GE(late.Requests(), 4);
+            EXPECT_TRUE(LxQueueModels::Awaited(queue, late.Uri()));
+        }
+    }
+    LxQueueModels::SetTiming(previous);
 }
 
 // Against a scheduler of our own: the queue made on the virtual printer is an other

@@ -11,6 +11,8 @@
 #include "printer/LxJobFollower.h"
 #include "printer/LxProbeBackoff.h"
 
+#include "platform/LxWorkProbe.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +28,13 @@ namespace {
 // second libcups waits for one, so only the request's deadline ends it. The whole answer
 // (142 bytes) would take 35 s.
 constexpr int kByteMs = 250;
+// A printer's deadline in these tests.
+constexpr int kPrinterDeadlineMs = 1500;
+
+QString PrinterUri(const SlowScheduler& s)
+{
+    return QStringLiteral("ipp://") + QString::fromLatin1(s.Server()) + QStringLiteral("/ipp/print");
+}
 
 // Waits at most `ms` for the asker to close its connection, so that what was sent on it is
 // logged.
@@ -53,10 +62,9 @@ TEST(RequestDeadline, ATricklingAnswerHoldsNoRequestPastItsDeadline)
         // libcups' own request, on the scheduler's connection.
         {"the scheduler's default queue", LxCupsScheduler::kRequestMs,
          [](const SlowScheduler&) { return LxCupsDestinations::Default().has_value() || LxCupsScheduler::Answered(); }},
-        {"an IPP printer's attributes", LxIppPrinter::kTimeoutMs,
+        {"an IPP printer's attributes", kPrinterDeadlineMs,
          [](const SlowScheduler& s) {
-             LxIppPrinter printer(QStringLiteral("ipp://") + QString::fromLatin1(s.Server()) +
-                                  QStringLiteral("/ipp/print"));
+             LxIppPrinter printer(PrinterUri(s), kPrinterDeadlineMs);
              return printer.Query({QStringLiteral("media-col-ready")});
          }},
         {"a job's state", LxJobFollower::kTimeoutMs,
@@ -82,6 +90,44 @@ TEST(RequestDeadline, ATricklingAnswerHoldsNoRequestPastItsDeadline)
     }
 }
 
+// Printers and proxies close a kept connection after it was idle a while, without a word: the
+// next request goes on a connection made anew, which its deadline watches too.
+TEST(RequestDeadline, APeerThatClosesIdleConnectionsHoldsNoRequestPastItsDeadline)
+{
+    SlowScheduler closing(SlowScheduler::Kind::CloseIdle, kByteMs);
+    ASSERT_TRUE(closing.Ok());
+    LxIppPrinter printer(PrinterUri(closing), kPrinterDeadlineMs);
+    ASSERT_TRUE(printer.Query({QStringLiteral("printer-state")}));
+    // Idle past the peer's patience: it has closed the connection.
+    QThread::msleep(1000);
+    EXPECT_FALSE(printer.Query({QStringLiteral("printer-state")}));
+    EXPECT_EQ(closing.Requests("0x000b"), 2);
+    // The second answer trickled on the new connection until its deadline shut it.
+    QElapsedTimer clock;
+    clock.start();
+    while (closing.Closed() < 2 && clock.elapsed() < 5000)
+        QThread::msleep(20);
+    ASSERT_EQ(closing.Closed(), 2);
+    EXPECT_LE(closing.LastSent(), kPrinterDeadlineMs / kByteMs + 2);
+    EXPECT_GE(closing.LastSent(), 1);
+}
+
+// A printer's answer is read no further than its bound, however much the printer sends; the
+// media check then says that it used the printer's description.
+TEST(RequestDeadline, APrintersAnswerIsReadNoFurtherThanItsBound)
+{
+    SlowScheduler huge(SlowScheduler::Kind::Huge);
+    ASSERT_TRUE(huge.Ok());
+    LxWorkProbe::Find("LxRequestDeadline.AnswerBytes").Reset();
+    LxIppPrinter printer(PrinterUri(huge), 20000);
+    EXPECT_FALSE(printer.Query());
+    const int64_t read = LxWorkProbe::Read("LxRequestDeadline.AnswerBytes");
+    EXPECT_GT(read, 0);
+    // The bound and, at most, one value past it.
+    EXPECT_LE(read, int64_t(LxIppPrinter::kMaxAnswerBytes));
+    EXPECT_GE(read, int64_t(LxIppPrinter::kMaxAnswerBytes) - 32768);
+}
+
 #ifdef LXPRINT_PATH
 TEST(RequestDeadline, ATricklingSchedulerDoesNotHoldThePrintTool)
 {
@@ -100,9 +146,9 @@ TEST(RequestDeadline, ATricklingSchedulerDoesNotHoldThePrintTool)
     const SchedulerAt at(trickling.Server());
     const ToolRun run = RunTool(QStringLiteral(LXPRINT_PATH), {layout, QStringLiteral("--source"), csv.fileName(),
                                                                QStringLiteral("--printer"), QStringLiteral("LX620")});
-    // The queue is not found: the scheduler did not answer in time.
+    // The scheduler did not answer in time, which is said: not that the queue is missing.
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("no printer \"LX620\""))) << run.err.toStdString();
+    EXPECT_EQ(run.err, QStringLiteral("lxprint: The print service (CUPS) does not answer.\n"));
     ASSERT_TRUE(WaitForClose(trickling, 5000));
     EXPECT_LE(trickling.MostSent(), LxCupsScheduler::kRequestMs / kByteMs + 2);
 }

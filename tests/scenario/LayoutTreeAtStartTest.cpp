@@ -4,7 +4,7 @@
 // the tree is filled and before the first paint) or after the window's first paint. The
 // printer is then asked what it holds, and a page the user has edited before the answer keeps
 // the edit and its layout.
-#include "LatePrinter.h"
+#include "common/LatePrinter.h"
 #include "MainWindowSupport.h"
 #include "ScenarioSupport.h"
 #include "app/CnDoc.h"

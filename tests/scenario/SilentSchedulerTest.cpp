@@ -5,7 +5,7 @@
 // printer without being written over it, and a scheduler that answers again has its queue
 // picked up as the default printer. One that answers only for its default printer is not
 // taken for back: the window does not ask it again.
-#include "LatePrinter.h"
+#include "common/LatePrinter.h"
 #include "ScenarioSupport.h"
 #include "app/CnDoc.h"
 #include "app/CnOpeningDlg.h"

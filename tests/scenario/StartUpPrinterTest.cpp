@@ -2,7 +2,7 @@
 // silent or answer late are listed with what their queues say while the window comes up, and
 // a late answer binds its queue, the current printer and the page from then on. The media
 // monitor's printer is asked once, on a thread of its own.
-#include "LatePrinter.h"
+#include "common/LatePrinter.h"
 #include "ScenarioSupport.h"
 #include "app/CnDoc.h"
 #include "app/CnOpeningDlg.h"
@@ -23,6 +23,7 @@
 #include "printer/PrinterList.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -217,4 +218,44 @@ TEST(StartUpPrinter, TheCurrentPrintersMediaIsAskedOnceAndNeverHoldsTheWindow)
         EndProgram(app);
     }
     CMediaDetect::SetMediaQuery(nullptr);
+}
+
+// The current printer is a queue whose printer has not said yet what it is: Printer Setup
+// opens on that queue, also where another label printer is listed first, so that OK with
+// nothing changed keeps it.
+TEST(StartUpPrinter, PrinterSetupKeepsTheQueueWhosePrinterHasNotAnswered)
+{
+    const QString queue = QStringLiteral("Unanswered");
+    ScenarioHome home;
+    QTemporaryDir descriptions;
+    ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CARDENO_SOURCE_DIR "/printer/models/quenral-lx580r.ini"),
+                            descriptions.path() + QStringLiteral("/quenral-lx580r.ini")));
+    LatePrinter silentPrinter;
+    ASSERT_TRUE(silentPrinter.Ok());
+    const PrinterSourcesScope queues(
+        [&] { return QList<LxCupsDestination>{GenericQueue(queue, silentPrinter.Uri())}; });
+    LxProfile& profile = LxProfile::Instance();
+    profile.SetRegistryKey(QStringLiteral("Quenral Industries, Ltd."));
+    profile.SetProfileName(QStringLiteral("Lumarix Address Book\\1.2"));
+    profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("DefPrn"), queue);
+    profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("DefLxPrn"), queue);
+
+    MessageRecorder messages;
+    WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { d->OnCancel(); });
+    CLxApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(silentPrinter.WaitForRequest(10000));
+    CLayoutSheet* sheet = GetLayoutDoc()->GetCurrentSheet();
+    ASSERT_NE(sheet->printer, nullptr);
+    ASSERT_EQ(sheet->printer->GetPrinterName(), queue);
+    ASSERT_TRUE(sheet->printer->m_strInfoLibrary.isEmpty());
+
+    CCnPrintSetupDlg setup;
+    setup.m_sheet.CopyFrom(*sheet);
+    ASSERT_TRUE(setup.Create(CCnPrintSetupDlg::IDD));
+    EXPECT_EQ(setup.m_cboPrinter->currentText(), queue);
+    EXPECT_GE(setup.m_cboPrinter->findText(QStringLiteral("Quenral LX-580R")), 0);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().id;
+    EndProgram(app);
 }

@@ -35,6 +35,7 @@
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
 #include "printer/LXPrinter.h"
+#include "printer/LxCupsScheduler.h"
 #include "printer/LxJobFollower.h"
 #include "printer/LxQueueModels.h"
 #include "printer/LxPdfPrintTarget.h"
@@ -108,6 +109,7 @@ public:
     bool Refused() const override { return m_inner->Refused(); }
     bool StartCancelled() const override { return m_inner->StartCancelled(); }
     QString StartFailure() const override { return m_inner->StartFailure(); }
+    QString Failure() const override { return m_inner->Failure(); }
 
 private:
     std::unique_ptr<LxPrintTarget> m_inner;
@@ -263,7 +265,9 @@ int Run(int argc, char** argv)
             LxQueueModels::Wait(kQueueModelWaitMs);
     }
     if (!printerName.isEmpty() && !named.Open(printerName)) {
-        g_messages.append(QStringLiteral("no printer \"%1\"").arg(printerName));
+        // A scheduler that did not answer says nothing of its queues: the queue may well be there.
+        g_messages.append(LxCupsScheduler::Away() ? LxPrintTarget::ServiceNotAnswering()
+                                                  : QStringLiteral("no printer \"%1\"").arg(printerName));
         return Fail(QString());
     }
     CLXPrinter* printer = printerName.isEmpty() ? sheet->printer : &named;
@@ -294,11 +298,19 @@ int Run(int argc, char** argv)
     // Against what the printer holds once the layout is on it, as the program compares them
     // before a print: printed on other media the labels would come out refitted or cut.
     const LxMediaCheck::Media loaded = LxMediaCheck::OfPrinter(*printer, layoutMedia);
+    // What the printer's description says stands in for an answer that named no media.
+    const QString holds = loaded.described
+                              ? QStringLiteral("the printer's answer named no loaded media and its description has %1")
+                              : QStringLiteral("the printer has %1");
     if (!force && LxMediaCheck::Differ(layoutMedia, loaded)) {
-        g_messages.append(QStringLiteral("the layout is for %1, but the printer has %2; --force prints it anyway")
-                              .arg(LxMediaCheck::Describe(layoutMedia), LxMediaCheck::Describe(loaded)));
+        g_messages.append(QStringLiteral("the layout is for %1, but %2; --force prints it anyway")
+                              .arg(LxMediaCheck::Describe(layoutMedia), holds.arg(LxMediaCheck::Describe(loaded))));
         return Fail(QString());
     }
+    if (loaded.described)
+        std::fprintf(stderr, "lxprint: %s\n",
+                     qPrintable(QStringLiteral("the media check used the printer's description: ") +
+                                holds.arg(LxMediaCheck::Describe(loaded))));
 
     // A PDF file takes the pages the printer's driver describes; without one they go to the
     // printer's queue.
