@@ -1,6 +1,7 @@
 #include "text/TextObj.h"
 
 #include "layout/LxObjCodes.h"
+#include "platform/LxWorkProbe.h"
 
 #include "common/QStringPrinter.h"
 #include "text/TextTestSupport.h"
@@ -929,9 +930,9 @@ TEST_F(TextLayoutTest, ATextStartingFromTheStateOfTheTwoBeforeTakesTheirLayoutAs
         CTextObj::ForgetSharedLayout();
         const auto first = make(0, 0);
         const auto second = make(-3001, -2001);
-        const int shared = CTextObj::s_sharedLayouts;
+        const int64_t shared = LxWorkProbe::Read("CTextObj.SharedLayouts");
         const auto third = make(3001, 77);
-        EXPECT_EQ(CTextObj::s_sharedLayouts, shared + 1) << what;
+        EXPECT_EQ(LxWorkProbe::Read("CTextObj.SharedLayouts"), shared + 1) << what;
         CTextObj::ForgetSharedLayout();
         const auto alone = make(3001, 77);
         EXPECT_EQ(layoutOf(*third), layoutOf(*alone)) << what;
@@ -1020,9 +1021,9 @@ TEST_F(TextLayoutTest, ATextTakesTheSharedLayoutOnlyFromTheSameState)
         CTextObj::ForgetSharedLayout();
         make(0, nothing);
         make(3001, nothing);
-        const int shared = CTextObj::s_sharedLayouts;
+        const int64_t shared = LxWorkProbe::Read("CTextObj.SharedLayouts");
         make(5003, c.change);
-        EXPECT_EQ(CTextObj::s_sharedLayouts, shared + (c.takes ? 1 : 0)) << c.what;
+        EXPECT_EQ(LxWorkProbe::Read("CTextObj.SharedLayouts"), shared + (c.takes ? 1 : 0)) << c.what;
     }
     for (const Case& c : cases) {
         // Setting the same frame again lays the text out unless it keeps its layout; the
