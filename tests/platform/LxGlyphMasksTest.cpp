@@ -85,7 +85,8 @@ TEST(LxGlyphMasks, KeptGlyphsSetThePixelsOfTheirOutlines)
         outlines.Draw(c.dpi, c.clip, [&](LxDC& dc) {
             dc.FillAlpha(LxTextDraw::RunPath(font, run, c.origin, c.angle), RGB(160, 20, 30), 255, false);
         });
-        const int64_t hitsBefore = LxWorkProbe::Read("LxGlyphMasks.Hits"), missesAgain = LxWorkProbe::Read("LxGlyphMasks.Misses");
+        const int64_t hitsBefore = LxWorkProbe::Read("LxGlyphMasks.Hits");
+        const int64_t missesAgain = LxWorkProbe::Read("LxGlyphMasks.Misses");
         again.Draw(c.dpi, c.clip,
                    [&](LxDC& dc) { LxTextDraw::FillRun(dc, font, run, c.origin, c.angle, RGB(160, 20, 30), false); });
         EXPECT_EQ(LxWorkProbe::Read("LxGlyphMasks.Misses"), missesAgain);

@@ -569,11 +569,8 @@ TEST_F(TextLayoutTest, ShapedRunsOfOneItemMergeWithTheirGlyphs)
     ASSERT_GT(t->runs.size(), 1u);
     const int lines = int(t->runs.size());
     std::vector<WORD> glyphs;
-    int width = 0;
-    for (const CLxString* run : t->RunPointers()) {
+    for (const CLxString* run : t->RunPointers())
         glyphs.insert(glyphs.end(), run->glyphs.begin(), run->glyphs.end());
-        width += run->width;
-    }
     // Line ends keep their runs apart; without the marks the runs join, glyphs and all.
     t->MergeLikeShapedRuns();
     EXPECT_EQ(int(t->runs.size()), lines);
