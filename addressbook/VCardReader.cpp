@@ -2,6 +2,7 @@
 
 #include "addressbook/ContactValueTable.h"
 #include "platform/LxCodePage.h"
+#include "platform/LxWorkProbe.h"
 #include "platform/db/LxCsvReader.h"
 
 #include <QByteArray>
@@ -598,14 +599,14 @@ void Card::Emit(CContactValueTable& out)
         out.Set(i, m_values[size_t(i)]);
 }
 
+// The blank lines the readers of this thread have looked at past a line, to find whether a
+// folded part follows them.
+LxWorkProbe g_blankLinesLookedAt("CVCardReader.BlankLinesLookedAt", LxWorkProbe::Scope::Thread);
+
 // The logical lines of a file, in order: folded lines joined, line ends removed.
 class LineReader {
 public:
-    // Counts into *blankLinesLookedAt the blank lines it looks at past a line.
-    LineReader(QByteArrayView input, qint64* blankLinesLookedAt)
-        : m_input(input), m_blankLinesLookedAt(blankLinesLookedAt)
-    {
-    }
+    explicit LineReader(QByteArrayView input) : m_input(input) {}
 
     // False at the end of the input, or with TooLarge in *result for a line over the bound.
     bool Next(Line& line, CVCardReader::Result* result)
@@ -671,7 +672,7 @@ private:
             const QByteArrayView line = LineAt(pos, &pos);
             if (!line.isEmpty())
                 return IsFolded(line);
-            ++*m_blankLinesLookedAt;
+            g_blankLinesLookedAt.Add();
         }
         return false;
     }
@@ -705,7 +706,6 @@ private:
     }
 
     QByteArrayView m_input;
-    qint64* m_blankLinesLookedAt;
     qsizetype m_pos = 0;
     int m_physical = 0;
 };
@@ -723,9 +723,9 @@ bool IsImported(const Property& p)
 
 // The encoding of the values without a CHARSET, from all of them: UTF-8 unless the file's
 // non-ASCII text is mostly not UTF-8 (a file a Windows program wrote in its code page).
-FileText DecideFileText(QByteArrayView input, qint64* blankLinesLookedAt)
+FileText DecideFileText(QByteArrayView input)
 {
-    LineReader lines(input, blankLinesLookedAt);
+    LineReader lines(input);
     Line line;
     CVCardReader::Result ignored = CVCardReader::Result::Ok;
     Utf8Tally tally;
@@ -743,7 +743,6 @@ CVCardReader::Result CVCardReader::Read(QByteArrayView input, CContactValueTable
 {
     m_errorLine = 0;
     m_bound = {};
-    m_blankLinesLookedAt = 0;
     if (input.size() > kMaxFileBytes) {
         m_bound = {CImportMessage::Bound::FileBytes, kMaxFileBytes};
         return Result::TooLarge;
@@ -761,9 +760,9 @@ CVCardReader::Result CVCardReader::Read(QByteArrayView input, CContactValueTable
         input = input.sliced(3);
         utf8Mark = true;
     }
-    const FileText fileText = utf8Mark ? FileText::Utf8 : DecideFileText(input, &m_blankLinesLookedAt);
+    const FileText fileText = utf8Mark ? FileText::Utf8 : DecideFileText(input);
 
-    LineReader lines(input, &m_blankLinesLookedAt);
+    LineReader lines(input);
     Result result = Result::Ok;
     std::optional<Card> card;
     int cards = 0;  // begun, the current one included

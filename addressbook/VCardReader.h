@@ -34,11 +34,8 @@ public:
     Result Read(QByteArrayView bytes, CContactValueTable& out);
     int ErrorLine() const { return m_errorLine; }
     const CImportMessage::Bound& PassedBound() const { return m_bound; }
-    // The blank lines looked at past a line, to find whether a folded part follows them.
-    qint64 BlankLinesLookedAt() const { return m_blankLinesLookedAt; }
 
 private:
     int m_errorLine = 0;
     CImportMessage::Bound m_bound;
-    qint64 m_blankLinesLookedAt = 0;
 };

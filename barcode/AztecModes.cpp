@@ -1,9 +1,10 @@
 // Tokens, mode codes, the least-bits mode search and the bit stream of the Aztec encoder.
 #include "barcode/AztecSteps.h"
 
+#include "platform/LxWorkProbe.h"
+
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <limits>
 #include <string>
 
@@ -154,7 +155,9 @@ private:
     std::vector<AztecPathStep>& m_steps;
 };
 
-std::atomic<int64_t> g_modeSearchSteps{0};
+// The tokens that the mode searches and least-bits counts have taken, for those who bound the
+// work of a build.
+LxWorkProbe g_modeSearchSteps("AztecModes.SearchSteps");
 
 // The tokens one search (or one least-bits count) takes, added to the process's count when it
 // ends.
@@ -163,7 +166,7 @@ struct StepCount {
     StepCount() = default;
     StepCount(const StepCount&) = delete;
     StepCount& operator=(const StepCount&) = delete;
-    ~StepCount() { g_modeSearchSteps.fetch_add(steps, std::memory_order_relaxed); }
+    ~StepCount() { g_modeSearchSteps.Add(steps); }
 };
 
 }  // namespace
@@ -511,11 +514,6 @@ int AztecMostLatchBits()
         for (const int bits : row)
             most = std::max(most, bits);
     return most;
-}
-
-int64_t AztecModeSearchSteps()
-{
-    return g_modeSearchSteps.load(std::memory_order_relaxed);
 }
 
 void AztecPutBits(AztecBitSink& sink, int value, int count)

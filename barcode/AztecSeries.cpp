@@ -3,9 +3,9 @@
 #include "barcode/AztecEncoder.h"
 #include "barcode/BcdSymbolCache.h"
 #include "layout/files/LxSymbolBudget.h"
+#include "platform/LxWorkProbe.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <optional>
 
@@ -19,7 +19,8 @@ struct AztecMatrixFree {
 };
 using AztecMatrixPtr = std::unique_ptr<uint16_t, AztecMatrixFree>;
 
-std::atomic<int64_t> g_aztecSeriesRuns{0};
+// How many series were encoded anew.
+LxWorkProbe g_aztecSeriesRuns("AztecSeries.EncoderRuns");
 
 BcdSymbolCache<AztecSeries>& AztecKeptSeries()
 {
@@ -77,17 +78,12 @@ std::shared_ptr<const AztecSeries> AztecSeries::Find(const QByteArray& key, cons
     if (std::shared_ptr<const AztecSeries> kept = AztecKeptSeries().Find(key))
         return kept;
     auto series = std::make_shared<const AztecSeries>(EncodeAnew(request));
-    g_aztecSeriesRuns.fetch_add(1, std::memory_order_relaxed);
+    g_aztecSeriesRuns.Add();
     qsizetype bytes = qsizetype(sizeof(AztecSeries));
     for (const BcdModuleMatrix& symbol : series->symbols)
         bytes += qsizetype(sizeof(BcdModuleMatrix)) + qsizetype(symbol.Width()) * symbol.Height();
     AztecKeptSeries().Keep(key, series, bytes);
     return series;
-}
-
-int64_t AztecSeries::EncoderRuns()
-{
-    return g_aztecSeriesRuns.load(std::memory_order_relaxed);
 }
 
 AztecSeries AztecSeries::EncodeAnew(const Request& request)

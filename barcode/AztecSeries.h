@@ -29,8 +29,6 @@ public:
     // charges the symbol budget (LxSymbolBudget) with its modules, once in each build of a
     // barcode; one it refuses is not built.
     static std::shared_ptr<const AztecSeries> Encode(const Request& request);
-    // How many series were encoded anew in this process.
-    static int64_t EncoderRuns();
 
     bool built = false;
     int side = 0;

@@ -41,9 +41,6 @@ int64_t AztecLeastDataBits(const _AZTECPARAM& param, _AZTECWORK& work, int64_t e
 // The most that a latch from one mode to another costs. A path cut into symbols, each from its
 // own start, spends on the data less than one path by at most this much a symbol.
 int AztecMostLatchBits();
-// The tokens that the mode searches and least-bits counts of this process have taken, for
-// those who bound the work of a build.
-int64_t AztecModeSearchSteps();
 
 // Data codewords that a symbol of this type and layer count offers at an error-correction
 // percent; fixedLayers lowers them to leave at least one check codeword.

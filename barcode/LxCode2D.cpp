@@ -5,6 +5,7 @@
 #include "LxGs1ElementString.h"
 #include "layout/files/LxSymbolBudget.h"
 #include "platform/LxCodePage.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QList>
 
@@ -78,6 +79,9 @@ int Code2dUnitLength(QByteArrayView data, qsizetype pos, int codePage)
     return 1;
 }
 
+// How many requests were encoded anew.
+LxWorkProbe g_encoderRuns("LxCode2D.EncoderRuns");
+
 }  // namespace
 
 BcdSymbolCache<LxCode2D::Result>& LxCode2D::KeptAnswers()
@@ -87,8 +91,6 @@ BcdSymbolCache<LxCode2D::Result>& LxCode2D::KeptAnswers()
     static BcdSymbolCache<Result> kept(keptBytes);
     return kept;
 }
-
-std::atomic<int64_t> LxCode2D::s_encoderRuns{0};
 
 bool LxCode2D::SetSymbolType(int type)
 {
@@ -119,7 +121,7 @@ void LxCode2D::Encode()
             m_result = *kept;
         } else {
             EncodeAnew();
-            s_encoderRuns.fetch_add(1, std::memory_order_relaxed);
+            g_encoderRuns.Add();
             const qsizetype bytes = qsizetype(sizeof(Result)) + m_result.output.size() +
                                     qsizetype(sizeof(QChar)) * (m_result.text.size() + m_result.error.size());
             KeptAnswers().Keep(request, std::make_shared<const Result>(m_result), bytes);
@@ -163,11 +165,6 @@ void LxCode2D::RefuseOverBudget()
 {
     m_result = Result();
     m_result.error = QStringLiteral("the layout's barcode budget is spent");
-}
-
-int64_t LxCode2D::EncoderRuns()
-{
-    return s_encoderRuns.load(std::memory_order_relaxed);
 }
 
 QByteArray LxCode2D::Request() const

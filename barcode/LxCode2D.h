@@ -21,7 +21,6 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -94,8 +93,6 @@ public:
     // symbol's modules, once in each build of a barcode, and fails when the budget refuses
     // them.
     void Encode();
-    // How many requests were encoded anew in this process.
-    static int64_t EncoderRuns();
 
     int Width() const { return m_result.width; }
     int Height() const { return m_result.height; }
@@ -180,6 +177,4 @@ private:
         bool wrongCheckDigit = false;
     };
     Result m_result;
-
-    static std::atomic<int64_t> s_encoderRuns;
 };

@@ -8,6 +8,7 @@
 
 #include "platform/LxDC.h"
 #include "platform/LxLocale.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QFont>
 #include <QImage>
@@ -140,7 +141,7 @@ void BM_VerticalKanjiDate(benchmark::State& state)
         dc.SetViewportExt(kCalendarDpi, kCalendarDpi);
         date.Draw(&dc, LxDraw::NoDecorations);
     }
-    state.counters["shapings_per_fit"] = CDateTimeObj::LastFitShapings();
+    state.counters["shapings_per_fit"] = double(LxWorkProbe::Read("CDateTimeObj.LastFitShapings"));
     state.counters["size"] = date.fontInfo.size;
 }
 
@@ -164,7 +165,7 @@ void BM_WorstFitTextToFrame(benchmark::State& state)
         date.fontInfo.orgSize = 9999;
         date.FitTextToFrame();
     }
-    state.counters["shapings_per_fit"] = CDateTimeObj::LastFitShapings();
+    state.counters["shapings_per_fit"] = double(LxWorkProbe::Read("CDateTimeObj.LastFitShapings"));
     state.counters["size"] = date.fontInfo.size;
 }
 

@@ -6,6 +6,7 @@
 #include "RawHarfBuzz.h"
 
 #include "platform/LxDC.h"
+#include "platform/LxWorkProbe.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxTextDraw.h"
 #include "text/TextObj.h"
@@ -121,14 +122,12 @@ void BM_ShrinkToFit(benchmark::State& state)
     // Three lines three times as tall as the frame at the design size.
     const int natural = t->textRect.Height() * 10000 / std::max(1, t->fitScale);
     t->m_rect = RECT(0, 0, 4000, natural / 3);
-    int layouts = 0;
     for (auto _ : state) {
         t->RecalcLayout(TRUE, TRUE, 0);
-        layouts = CTextObj::s_fitLayouts;
         benchmark::DoNotOptimize(t->textRect);
     }
     const RECT frame = t->m_rect;
-    state.counters["layouts_per_fit"] = layouts;
+    state.counters["layouts_per_fit"] = double(LxWorkProbe::Read("CTextObj.FitLayouts"));
     state.counters["fit_scale"] = t->fitScale;
     state.counters["fits"] = t->textRect.Height() <= frame.Height() && t->textRect.Width() <= frame.Width();
     state.counters["lines"] = double(t->lineRuns.size());

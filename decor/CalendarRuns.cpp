@@ -1,14 +1,16 @@
 // The shaped texts of calendars' month sheets.
 #include "decor/CalendarRuns.h"
 
+#include "platform/LxWorkProbe.h"
+
 #include <QHash>
 
-#include <atomic>
 #include <utility>
 
 namespace {
 
-std::atomic<qint64> s_shaped{0};
+// Runs made and shaped by any thread.
+LxWorkProbe s_shaped("CCalendarRuns.ShapedCount");
 
 }  // namespace
 
@@ -35,15 +37,10 @@ CLxString& CCalendarRuns::Run(const CLxFontInfo& font, const QString& text)
         auto run = std::make_unique<CLxString>(font);
         run->SetString(text);
         run->Shape();
-        s_shaped.fetch_add(1, std::memory_order_relaxed);
+        s_shaped.Add();
         found = m_runs.emplace(std::move(key), std::move(run)).first;
     }
     CLxString& run = *found->second;
     run.fontInfo.textColor = font.textColor;
     return run;
-}
-
-qint64 CCalendarRuns::ShapedCount()
-{
-    return s_shaped.load(std::memory_order_relaxed);
 }

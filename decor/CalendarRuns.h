@@ -27,8 +27,6 @@ public:
     CLxString& Run(const CLxFontInfo& font, const QString& text);
     size_t Size() const { return m_runs.size(); }
     void Clear() { m_runs.clear(); }
-    // Runs made and shaped by any thread since the process started.
-    static qint64 ShapedCount();
 
 private:
     // The text and its font, without the colour it is drawn in.

@@ -60,8 +60,6 @@ public:
     // before 1900.
     void DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int monthIndex, const RECT& cell,
                    CCalendarRuns* runs = nullptr) const;
-    // Month sheets laid out by any thread since the process started.
-    static qint64 SheetsLaidOut();
 
     // A point turned about the centre of `about` by the record's angle.
     POINT RotatePoint(const RECT& about, POINT point) const;

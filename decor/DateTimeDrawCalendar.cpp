@@ -8,6 +8,7 @@
 #include "platform/LxDC.h"
 #include "platform/LxPen.h"
 #include "platform/LxResourceStrings.h"
+#include "platform/LxWorkProbe.h"
 #include "platform/OleException.h"
 #include "text/LxFontInfo.h"
 #include "text/LxString.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -26,7 +26,8 @@ namespace {
 constexpr int32_t kEFail = int32_t(0x80004005u);
 constexpr int kLongWeekdayNames = 18791, kShortWeekdayNames = 18798;
 
-std::atomic<qint64> s_sheetsLaidOut{0};
+// Month sheets laid out by any thread.
+LxWorkProbe s_sheetsLaidOut("CDateTimeDraw.SheetsLaidOut");
 
 // The day numbers of every sheet, made once.
 const QString& DayNumber(int day)
@@ -64,11 +65,6 @@ CDateTimeDraw::MonthSheet CDateTimeDraw::GetMonthSheet(int monthIndex) const
     return sheet;
 }
 
-qint64 CDateTimeDraw::SheetsLaidOut()
-{
-    return s_sheetsLaidOut.load(std::memory_order_relaxed);
-}
-
 QString CDateTimeDraw::WeekdayLabel(int format, int weekday)
 {
     if (format >= 18301 && format <= 18303) {
@@ -88,7 +84,7 @@ void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int
     const int texts = 2 + (format2 ? 7 : sheet.days) + sheet.days;
     if (!pDC || !pDC->CountDeviceItems(texts))
         return;
-    s_sheetsLaidOut.fetch_add(1, std::memory_order_relaxed);
+    s_sheetsLaidOut.Add();
     const RECT upright = RotateRect(cell, TRUE);
     const int L = upright.left, T = upright.top, B = upright.bottom;
     const int W = upright.Width(), H = upright.Height();

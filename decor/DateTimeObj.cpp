@@ -12,6 +12,7 @@
 #include "platform/LxFormat.h"
 #include "platform/LxResourceStrings.h"
 #include "platform/LxResources.h"
+#include "platform/LxWorkProbe.h"
 #include "resources/CnStringIds.h"
 #include "text/FontPanel.h"
 #include "text/LxString.h"
@@ -41,7 +42,8 @@ RECT DateTimeInnerFrame(const CLxObj& obj, const RECT& frame)
     return r;
 }
 
-int g_fitShapings = 0;
+// How many times the last text-to-frame fit shaped its run (the benchmarks report it).
+LxWorkProbe g_fitShapings("CDateTimeObj.LastFitShapings");
 
 bool IsCjkChar(char16_t c)
 {
@@ -255,7 +257,8 @@ void CDateTimeObj::FitTextToFrame(const RECT* previous)
         run.Shape(nullptr);
         ++shapings;
     }
-    g_fitShapings = shapings;
+    g_fitShapings.Reset();
+    g_fitShapings.Add(shapings);
     if (engine.fixedFrame) {
         while (overflows()) {
             const bool heightOver = run.height > H;
@@ -272,7 +275,7 @@ void CDateTimeObj::FitTextToFrame(const RECT* previous)
                 break;
             run.SetFontInfo(font, -1);
             run.Shape(nullptr);
-            g_fitShapings = ++shapings;
+            g_fitShapings.Add();
         }
         return;
     }
@@ -280,11 +283,6 @@ void CDateTimeObj::FitTextToFrame(const RECT* previous)
     if (o % 180 != 0)
         std::swap(w, h);
     m_rect = RECT(frame.left - margin, frame.top - margin, frame.left + w + margin, frame.top + h + margin);
-}
-
-int CDateTimeObj::LastFitShapings()
-{
-    return g_fitShapings;
 }
 
 BOOL CDateTimeObj::SetRect(const RECT& rect)

@@ -53,8 +53,6 @@ public:
     void FitTextToFrame(const RECT* previous = nullptr);
     // The date text in date mode, the time text otherwise.
     QString GetDisplayText() const;
-    // How many times the last text-to-frame fit shaped its run (the benchmarks report it).
-    static int LastFitShapings();
     void ApplyMultiByteFace(CLxFontInfo& font);
     QString GetProfileText(UINT exportOptions) const;
     QString GetAdditionSuffix(UINT exportOptions) const;

@@ -63,10 +63,6 @@ public:
     // metafile's words, the enhanced metafile's byte count; 0 for anything else and for a
     // claim past the end of the block.
     static qsizetype PictureDataSize(QByteArrayView data);
-    // The sets of images of pictures made to be drawn as tiles on this thread so far, and their
-    // pixels (tests count them).
-    static int TileImagesMade();
-    static qint64 TilePixelsMade();
     // Whether every pixel of the picture is grey. The block is looked at where it lies, never
     // copied.
     static bool IsGreyscalePicture(const QByteArray& data);

@@ -14,6 +14,7 @@
 #include "platform/LxPackedDib.h"
 #include "platform/LxPen.h"
 #include "platform/LxRegion.h"
+#include "platform/LxWorkProbe.h"
 #include "platform/MonoConversion.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxGlyphOutline.h"
@@ -173,8 +174,9 @@ struct CUserPatternObj::PreparedTile {
 namespace {
 
 thread_local std::weak_ptr<const CUserPatternObj::PreparedTile> t_lastTile;
-thread_local int t_tileImagesMade = 0;
-thread_local qint64 t_tilePixelsMade = 0;
+// The sets of images of pictures made to be drawn as tiles on this thread, and their pixels.
+LxWorkProbe g_tileImagesMade("CUserPatternObj.TileImagesMade", LxWorkProbe::Scope::Thread);
+LxWorkProbe g_tilePixelsMade("CUserPatternObj.TilePixelsMade", LxWorkProbe::Scope::Thread);
 
 }  // namespace
 
@@ -432,23 +434,13 @@ std::vector<QImage> CUserPatternObj::PreparedPictures(LxDC* target, DWORD flags,
         images.push_back(MakePreparedPicture(target, flags, ink, paper, sheetInk, sheetPaper, tinted, part));
         if (images.back().isNull())
             return {};
-        t_tilePixelsMade += qint64(images.back().width()) * images.back().height();
+        g_tilePixelsMade.Add(qint64(images.back().width()) * images.back().height());
     }
-    ++t_tileImagesMade;
+    g_tileImagesMade.Add();
     auto tile = std::make_shared<const PreparedTile>(PreparedTile{pictureData, how, parts, images});
     t_lastTile = tile;
     prepared = std::move(tile);
     return images;
-}
-
-int CUserPatternObj::TileImagesMade()
-{
-    return t_tileImagesMade;
-}
-
-qint64 CUserPatternObj::TilePixelsMade()
-{
-    return t_tilePixelsMade;
 }
 
 QImage CUserPatternObj::MakePreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper, COLORREF sheetInk,

@@ -17,6 +17,7 @@
 #include "platform/LxDC.h"
 #include "platform/LxPen.h"
 #include "platform/LxResources.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -60,7 +61,8 @@ struct FrameTile {
     QImage bitmap;
 };
 constexpr size_t kKeptTiles = 32;
-qint64 g_tilesBuilt = 0;
+// Tile bitmaps cut from the sheets (each design, size and angle once while it is kept).
+LxWorkProbe g_tilesBuilt("CFrameObj.TilesBuilt");
 
 QImage TileBitmap(const QImage& sheet, int tile, int size, int angle)
 {
@@ -68,7 +70,7 @@ QImage TileBitmap(const QImage& sheet, int tile, int size, int angle)
     for (const FrameTile& t : kept)
         if (t.sheet == sheet.cacheKey() && t.tile == tile && t.size == size && t.angle == angle)
             return t.bitmap;
-    ++g_tilesBuilt;
+    g_tilesBuilt.Add();
     const int t = sheet.width() / 10;
     QImage bitmap;
     const RECT source((tile % 10) * t, (tile / 10) * t, (tile % 10) * t + t, (tile / 10) * t + t);
@@ -81,11 +83,6 @@ QImage TileBitmap(const QImage& sheet, int tile, int size, int angle)
 }
 
 }  // namespace
-
-qint64 CFrameObj::TilesBuilt()
-{
-    return g_tilesBuilt;
-}
 
 CFrameObj::CFrameObj()
 {

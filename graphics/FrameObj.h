@@ -41,9 +41,6 @@ public:
     static BOOL GetTileSource(int category, int style, BOOL high, UINT& sheet, int& tile);
     // The style held within the category's designs; a negative style becomes 0.
     static int ClampStyle(int category, int style);
-    // Tile bitmaps cut from the sheets since the program started (each design, size and
-    // angle once while it is kept).
-    static qint64 TilesBuilt();
 
     int32_t m_nCategory = Thin;
     int32_t m_nStyle = 0;

@@ -9,9 +9,9 @@
 #include "layout/undo/UndoManager.h"
 #include "platform/Archive.h"
 #include "platform/LxResourceStrings.h"
+#include "platform/LxWorkProbe.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 // Each record carries its own version word: any stored schema reads.
@@ -24,7 +24,9 @@ constexpr UINT kGrpCapabilities = 0x7F;
 constexpr UINT kUnboundMask = 0x402FF;
 constexpr int kModeResize = 1, kModeStack = 2;
 
-std::atomic<int64_t> g_boundsRecalculations{0};
+// How many frames groups have recomputed (member groups' included), for those who bound the
+// work.
+LxWorkProbe g_boundsRecalculations("CGrpObj.BoundsRecalculations");
 
 }  // namespace
 
@@ -59,7 +61,7 @@ void CGrpObj::AddObject(CLxObj* obj)
 
 BOOL CGrpObj::RecalcBounds()
 {
-    g_boundsRecalculations.fetch_add(1, std::memory_order_relaxed);
+    g_boundsRecalculations.Add();
     if (m_list.IsEmpty())
         return FALSE;
     RECT bounds;
@@ -74,11 +76,6 @@ BOOL CGrpObj::RecalcBounds()
         return FALSE;
     m_rect = bounds;
     return TRUE;
-}
-
-int64_t CGrpObj::BoundsRecalculations()
-{
-    return g_boundsRecalculations.load(std::memory_order_relaxed);
 }
 
 void CGrpObj::SwapWithUndoCopy(CLxObj* inList, CUndoBuf* record)

@@ -22,9 +22,6 @@ public:
     // The frame as the union of the members' frames (member groups first); TRUE when it
     // changed.
     BOOL RecalcBounds();
-    // How many frames groups have recomputed in this process (member groups' included), for
-    // those who bound the work.
-    static int64_t BoundsRecalculations();
 
     CLxObjList& GetMemberList() override { return m_list; }
     void SwapWithUndoCopy(CLxObj* inList, CUndoBuf* record) override;

@@ -1,6 +1,7 @@
 #include "graphics/PreparedImage.h"
 
 #include "platform/DibHelpers.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QHash>
 
@@ -32,11 +33,12 @@ using PreparedEntry = CPreparedImage::Entry;
 struct ImageTable {
     QHash<QByteArray, std::weak_ptr<const PreparedEntry>> entries;
     qsizetype pruneAt = 64;
-    int made = 0;
 };
 
 thread_local ImageTable t_table;
-thread_local qint64 t_picturePixelsRead = 0;
+// Images made on this thread, shared ones once, and the picture pixels read to make them.
+LxWorkProbe g_imagesMade("CPreparedImage.ImagesMade", LxWorkProbe::Scope::Thread);
+LxWorkProbe g_picturePixelsRead("CPreparedImage.PicturePixelsRead", LxWorkProbe::Scope::Thread);
 
 // A picture shown this many times smaller or more is first reduced to a base of at most
 // kBaseSide pixels a side (by a power of two), once, and each size is made from the base: many
@@ -87,7 +89,7 @@ std::shared_ptr<const PreparedEntry> KeepImage(const QByteArray& key, const QByt
     entry->source = source;
     entry->image = std::move(image);
     entry->base = std::move(base);
-    ++t_table.made;
+    g_imagesMade.Add();
     // Entries of images let go are dropped now and then, so that the table stays in proportion
     // to the images alive.
     if (t_table.entries.size() >= t_table.pruneAt) {
@@ -132,14 +134,14 @@ public:
     {
         if (m_layout->bitCount != 24)
             return nullptr;
-        t_picturePixelsRead += count;
+        g_picturePixelsRead.Add(count);
         return m_dib.BottomUpRow(*m_layout, m_layout->height - 1 - y) + qint64(x0) * 3;
     }
 
     // `count` pixels of row y (counted from the top) from column x0 on.
     void Read(int y, int x0, int count, QRgb* out) const
     {
-        t_picturePixelsRead += count;
+        g_picturePixelsRead.Add(count);
         const BYTE* src = m_dib.BottomUpRow(*m_layout, m_layout->height - 1 - y);
         const int bits = m_layout->bitCount;
         if (bits == 24) {
@@ -372,11 +374,6 @@ std::shared_ptr<const PreparedEntry> GetBase(const QByteArray& dib, const QRect&
 
 }  // namespace
 
-int CPreparedImage::ImagesMade()
-{
-    return t_table.made;
-}
-
 const QImage& CPreparedImage::Get(const QByteArray& dib, const Options& options)
 {
     const QByteArray key = MakeKey(dib, options, QRect(), QSize(), 0);
@@ -502,7 +499,8 @@ void CPreparedImage::Tint(QImage& image, COLORREF fore, COLORREF back)
 
 namespace {
 
-thread_local qint64 t_greyRows = 0;
+// The rows IsGrey24 has looked at on this thread.
+LxWorkProbe g_greyRows("CPreparedImage.GreyRowsScanned", LxWorkProbe::Scope::Thread);
 
 bool ScanGrey24(const QByteArray& bytes)
 {
@@ -511,7 +509,7 @@ bool ScanGrey24(const QByteArray& bytes)
     if (!layout || layout->bitCount != 24 || layout->compression != BI_RGB)
         return false;
     for (int y = 0; y < layout->height; ++y) {
-        ++t_greyRows;
+        g_greyRows.Add();
         const BYTE* p = dib.StoredRow(*layout, y);
         for (int x = 0; x < layout->width; ++x, p += 3)
             if (p[0] != p[1] || p[1] != p[2])
@@ -567,14 +565,4 @@ void CPreparedImage::ForgetGrey(const QByteArray& bytes)
     std::lock_guard<std::mutex> hold(memo.lock);
     if (bytes.constData() == memo.block.constData())
         memo.block = QByteArray();
-}
-
-qint64 CPreparedImage::PicturePixelsRead()
-{
-    return t_picturePixelsRead;
-}
-
-qint64 CPreparedImage::GreyRowsScanned()
-{
-    return t_greyRows;
 }

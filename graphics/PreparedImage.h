@@ -36,10 +36,6 @@ public:
     const QImage& GetScaled(const QByteArray& dib, const Options& options, const QRect& source, const QSize& size,
                             bool nearest);
     void Clear();
-    // Images made on this thread so far, shared ones once (tests count them).
-    static int ImagesMade();
-    // The picture pixels read on this thread to make images (tests count them).
-    static qint64 PicturePixelsRead();
 
     // A packed DIB as a 32-bit image, top row first; null when it does not check.
     static QImage FromDib(const QByteArray& dib);
@@ -56,8 +52,6 @@ public:
     static bool IsGrey24(const QByteArray& dib);
     // An object lets go of a block it showed: the memo keeps it no longer.
     static void ForgetGrey(const QByteArray& dib);
-    // The rows IsGrey24 has looked at on this thread.
-    static qint64 GreyRowsScanned();
 
     struct Entry;
 

@@ -5,11 +5,12 @@
 #include "layout/LxObjCodes.h"
 #include "layout/LxObjGroup.h"
 #include "layout/LxObjList.h"
+#include "platform/LxWorkProbe.h"
 
 namespace {
 
-// The link functions run on the user-interface thread only.
-int64_t g_visits = 0;
+// How many objects the link functions have looked at.
+LxWorkProbe g_visits("LxLinkIndex.Visits");
 
 }  // namespace
 
@@ -23,7 +24,7 @@ void LxLinkIndex::Add(CLxObj* obj, int container)
 {
     if (!obj)
         return;
-    ++g_visits;
+    g_visits.Add();
     const int position = m_position++;
     auto* group = dynamic_cast<LxObjGroup*>(obj);
     auto* table = dynamic_cast<LxObjCells*>(obj);
@@ -83,12 +84,7 @@ void LxLinkIndex::RefitChanged()
     }
 }
 
-int64_t LxLinkIndex::Visits()
-{
-    return g_visits;
-}
-
 void LxLinkIndex::CountVisits(int64_t objects)
 {
-    g_visits += objects;
+    g_visits.Add(objects);
 }

@@ -38,8 +38,7 @@ public:
     // changed: a group its frame to its members (member groups first), a table its grid.
     void RefitChanged();
 
-    // How many objects the link functions have looked at in this process.
-    static int64_t Visits();
+    // Objects the link functions of the document have looked at, counted with the index's own.
     static void CountVisits(int64_t objects);
 
 private:

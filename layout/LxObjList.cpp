@@ -7,9 +7,9 @@
 #include "layout/files/LxArchiveLayout.h"
 #include "platform/Archive.h"
 #include "platform/LxFormatVersion.h"
+#include "platform/LxWorkProbe.h"
 
 #include <algorithm>
-#include <atomic>
 
 CLxObj* CLxObjList::GetAt(int index) const
 {
@@ -29,7 +29,8 @@ CLxObj** CLxObjList::SlotAt(int index)
 
 namespace {
 
-std::atomic<int64_t> g_entriesLookedAt{0};
+// Entries Find has looked at in all lists: tests bound the lookups of a read with it.
+LxWorkProbe g_entriesLookedAt("CLxObjList.EntriesLookedAt");
 
 }  // namespace
 
@@ -38,13 +39,8 @@ int CLxObjList::Find(const CLxObj* obj) const
     const auto it = std::find(m_objects.begin(), m_objects.end(), obj);
     const bool found = it != m_objects.end();
     const int64_t at = it - m_objects.begin();
-    g_entriesLookedAt.fetch_add(found ? at + 1 : at, std::memory_order_relaxed);
+    g_entriesLookedAt.Add(found ? at + 1 : at);
     return found ? int(at) : -1;
-}
-
-int64_t CLxObjList::EntriesLookedAt()
-{
-    return g_entriesLookedAt.load(std::memory_order_relaxed);
 }
 
 void CLxObjList::AddTail(CLxObj* obj)

@@ -35,9 +35,6 @@ public:
     CLxObj** SlotAt(int index);
     // Position of the object, -1 when it is not in the list.
     int Find(const CLxObj* obj) const;
-    // Entries Find has looked at in all lists since the program started: tests bound the
-    // lookups of a read with it.
-    static int64_t EntriesLookedAt();
 
     void AddTail(CLxObj* obj);
     void AddHead(CLxObj* obj);

@@ -188,11 +188,6 @@ public:
     // A copy in which pixels of the transparent colour leave the destination unchanged.
     bool TransparentBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, int sw, int sh,
                         COLORREF transparent);
-    // Pictures the blits have made from their sources (a part cut, coloured, turned, shrunk).
-    // A vector device is given the same picture for a part drawn again in the same way, on
-    // any of its pages, and writes it once.
-    static qint64 PicturesPrepared();
-
     // The two-pass masked drawing of layout objects as one call. `draw` draws a shape with the
     // current pen and brush. On images with raster operations it runs with text colour black,
     // background white and firstPassRop (R2_MASKPEN or R2_MERGENOTPEN), then, with secondPass,
@@ -254,9 +249,6 @@ public:
     // the pixels they write in all: false, and nothing is to be painted, when they would pass
     // the page's bound or the page has stopped.
     bool CountDeviceItems(qint64 items, qint64 pixels = 0);
-    // Fills of an image painted through a clip region of their own (a hatch, a region of many
-    // rectangles), in all contexts so far.
-    static qint64 ClipRegionFills();
 
 private:
     // What the contexts drawing one page count together.

@@ -5,13 +5,13 @@
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
 #include "platform/LxDCShared.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QGlyphRun>
 #include <QHashFunctions>
 #include <QPagedPaintDevice>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -207,7 +207,10 @@ QImage BlackAndWhite(const QImage& image)
 // pieces of some frame designs), each small; a larger picture is rarely drawn twice alike.
 constexpr size_t kKeptPictures = 32;
 constexpr qint64 kKeptPicturePixels = qint64(1) << 16;
-std::atomic<qint64> g_picturesPrepared{0};
+// Pictures the blits have made from their sources (a part cut, coloured, turned, shrunk). A
+// vector device is given the same picture for a part drawn again in the same way, on any of its
+// pages, and writes it once.
+LxWorkProbe g_picturesPrepared("LxDC.PicturesPrepared");
 // A vector device's images kept for drawing again: a page background or pattern, drawn anew
 // alike on every label of a print, is one image of at most a label's size.
 constexpr qint64 kKeptDrawnBytes = qint64(64) << 20;
@@ -326,7 +329,7 @@ bool LxDC::Blit(const QRect& dest, bool mirrorX, bool mirrorY, const QImage& sou
     }
     bool skip = false;
     QImage part = PrepareSource(source, sourceRect, op, skip);
-    g_picturesPrepared.fetch_add(1, std::memory_order_relaxed);
+    g_picturesPrepared.Add();
     if (skip || part.isNull())
         return true;
     if (mirrorX || mirrorY)
@@ -350,11 +353,6 @@ bool LxDC::PreparedPicture::SameAs(const PreparedPicture& other) const
     return source == other.source && part == other.part && size == other.size && op == other.op && text == other.text &&
            back == other.back && mask == other.mask && masked == other.masked && mirrorX == other.mirrorX &&
            mirrorY == other.mirrorY && smooth == other.smooth;
-}
-
-qint64 LxDC::PicturesPrepared()
-{
-    return g_picturesPrepared.load(std::memory_order_relaxed);
 }
 
 bool LxDC::StretchBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, int sw, int sh,

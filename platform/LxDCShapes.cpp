@@ -5,10 +5,10 @@
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
 #include "platform/LxDCShared.h"
+#include "platform/LxWorkProbe.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -40,7 +40,9 @@ constexpr int kFillBandRows = 32;
 // height for every fill.
 constexpr int kFewRegionRects = 8;
 
-std::atomic<qint64> g_clipRegionFills{0};
+// Fills of an image painted through a clip region of their own (a hatch, a region of many
+// rectangles), in all contexts.
+LxWorkProbe g_clipRegionFills("LxDC.ClipRegionFills");
 
 // Writes `count` pixels of one colour with four-pixel stores, the last one overlapping the one
 // before it rather than ending in a pixel loop: bars a few pixels wide are written in a couple
@@ -356,7 +358,7 @@ void LxDC::PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* pa
         m_painter.save();
         m_painter.setClipRegion(extra, Qt::IntersectClip);
         if (m_image)
-            g_clipRegionFills.fetch_add(1, std::memory_order_relaxed);
+            g_clipRegionFills.Add();
     }
     if (rect)
         FillDeviceRect(*rect, qb);
@@ -377,11 +379,6 @@ void LxDC::FillDeviceRect(const QRect& rect, const QBrush& brush)
     for (int top = rect.top(); top <= rect.bottom(); top += kFillBandRows)
         m_painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(kFillBandRows, rect.bottom() + 1 - top)),
                            brush);
-}
-
-qint64 LxDC::ClipRegionFills()
-{
-    return g_clipRegionFills.load(std::memory_order_relaxed);
 }
 
 bool LxDC::DirectPixels(const DevicePen& pen, PixelTarget& direct) const

@@ -1,10 +1,10 @@
 #include "platform/LxRegion.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QPainterPath>
 #include <QPolygonF>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -126,7 +126,8 @@ bool BuildEdges(const std::vector<QPolygonF>& polygons, EdgeTable& table)
     return true;
 }
 
-std::atomic<qint64> g_rowsScanned{0};
+// Rows of polygons scanned.
+LxWorkProbe g_rowsScanned("LxRegion.RowsScanned");
 
 // Hands the spans of each row from `from` up to `to` (within the edges' rows) to `take`, top to
 // bottom, until it answers false.
@@ -173,7 +174,7 @@ void ScanRows(const EdgeTable& table, bool winding, int from, int to, Take take)
             break;
         }
     }
-    g_rowsScanned.fetch_add(std::max(y - firstRow, 0), std::memory_order_relaxed);
+    g_rowsScanned.Add(std::max(y - firstRow, 0));
 }
 
 QRegion ScanPolygons(const std::vector<QPolygonF>& polygons, bool winding)
@@ -279,11 +280,6 @@ bool LxRegion::PolygonMeetsRect(const LxPoint* points, int count, int fillMode, 
         return !meets;
     });
     return meets;
-}
-
-qint64 LxRegion::RowsScanned()
-{
-    return g_rowsScanned.load(std::memory_order_relaxed);
 }
 
 LxRegion LxRegion::FromPath(const QPainterPath& path)

@@ -27,8 +27,6 @@ public:
     // and only up to the first pixel found in it: a hit test then costs the rows it needs, not
     // every row of a tall shape.
     static bool PolygonMeetsRect(const LxPoint* points, int count, int fillMode, const LxRect& rect);
-    // Rows of polygons scanned since the program started.
-    static qint64 RowsScanned();
 
     // This region becomes a combined with b (RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY);
     // answers the kind of the result, RGN_ERROR for an unknown mode (this region unchanged).

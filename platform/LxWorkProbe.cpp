@@ -39,6 +39,15 @@ LxWorkProbe::LxWorkProbe(const char* name, Scope scope) : m_name(name)
     registry.probes.push_back(this);
 }
 
+// A probe of a library unloaded before the end leaves the registry with it. Its thread slot is
+// not given out again: another thread may still hold a count in it.
+LxWorkProbe::~LxWorkProbe()
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    std::erase(registry.probes, this);
+}
+
 int64_t* LxWorkProbe::ThreadSlots()
 {
     thread_local int64_t counts[kMaxThreadProbes] = {};

@@ -23,6 +23,7 @@ public:
     // The name is "Class.Count" by convention; it must be a string literal (it is kept, not
     // copied) and unique in the process.
     explicit LxWorkProbe(const char* name, Scope scope = Scope::Process);
+    ~LxWorkProbe();
     LxWorkProbe(const LxWorkProbe&) = delete;
     LxWorkProbe& operator=(const LxWorkProbe&) = delete;
 
@@ -35,6 +36,7 @@ public:
     }
     // The process's total, or the calling thread's count for a per-thread probe.
     int64_t Value() const;
+    // Zero again: the process's total, or the calling thread's count for a per-thread probe.
     void Reset();
     const char* Name() const { return m_name; }
 

@@ -1,10 +1,10 @@
 #include "platform/LxXmlElement.h"
 
+#include "platform/LxWorkProbe.h"
 #include "platform/LxXmlDocument.h"
 
 #include <libxml/tree.h>
 
-#include <atomic>
 #include <cstring>
 
 namespace {
@@ -94,11 +94,13 @@ bool IsElement(const xmlNode* n)
     return n && n->type == XML_ELEMENT_NODE;
 }
 
-std::atomic<qint64> g_nodesWalked{0};
+// The nodes the walks (neighbours, counting and finding children) have stepped over, for those
+// who bound the work of a read.
+LxWorkProbe g_nodesWalked("LxXmlElement.NodesWalked");
 
 void CountWalked(qint64 nodes)
 {
-    g_nodesWalked.fetch_add(nodes, std::memory_order_relaxed);
+    g_nodesWalked.Add(nodes);
 }
 
 // The first node from n on that stop accepts, each node looked at counted as walked.
@@ -189,11 +191,6 @@ LxXmlElement LxXmlElement::Child(QStringView nsUri, QStringView localName, int i
     }
     CountWalked(walked + (n ? 1 : 0));
     return LxXmlElement(n);
-}
-
-qint64 LxXmlElement::NodesWalked()
-{
-    return g_nodesWalked.load(std::memory_order_relaxed);
 }
 
 int LxXmlElement::CountChildren(QStringView qualifiedName) const

@@ -45,10 +45,6 @@ public:
     // The document's selection namespaces first, then the declarations in scope here.
     std::optional<QString> ResolvePrefix(QStringView prefix) const;
 
-    // How many nodes the walks above (neighbours, counting and finding children) have stepped
-    // over in this process, for those who bound the work of a read.
-    static qint64 NodesWalked();
-
     // The value of the first child node when that node carries text (text, CDATA, comment,
     // processing instruction); empty for no children or an element first. Only the first
     // child is read. False for a null handle.

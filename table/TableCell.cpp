@@ -10,11 +10,11 @@
 #include "platform/Archive.h"
 #include "platform/LxMath.h"
 #include "platform/LxProfile.h"
+#include "platform/LxWorkProbe.h"
 #include "platform/RuntimeClass.h"
 #include "table/TableObj.h"
 #include "text/TextObj.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -38,17 +38,13 @@ LxObjPtr NewEmptyGroup()
 }  // namespace
 
 namespace {
-std::atomic<int64_t> g_made{0};
+// How many cells have been made, for those who bound the work.
+LxWorkProbe g_made("CTableCell.Made");
 }  // namespace
 
 CTableCell::CTableCell()
 {
-    g_made.fetch_add(1, std::memory_order_relaxed);
-}
-
-int64_t CTableCell::Made()
-{
-    return g_made.load(std::memory_order_relaxed);
+    g_made.Add();
 }
 
 CTableCell::~CTableCell() = default;

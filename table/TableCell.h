@@ -20,8 +20,6 @@ class CTableCell : public CObject {
 public:
     CTableCell();
     ~CTableCell() override;
-    // How many cells this process has made, for those who bound the work.
-    static int64_t Made();
     CTableCell(const CTableCell&) = delete;
     CTableCell& operator=(const CTableCell&) = delete;
 

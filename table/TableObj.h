@@ -120,10 +120,6 @@ public:
     void UpdateFrameFromGrid();
     bool FitCellContents(int mode);
     void Relayout(int mode);
-    // How many relayouts tables have made in this process, for those who bound the work.
-    static int64_t Relayouts();
-    // How many grid lines cell fits have mapped to the frame in this process (tests count them).
-    static int64_t GridLinesMapped();
     POINT GetGridPoint(int angle, int i, int j) const;
     POINT GridToFrame(POINT point) const;
     RECT GetGridRect(int column1, int row1, int column2, int row2) const;

@@ -4,18 +4,20 @@
 #include "layout/LxDoc.h"
 #include "layout/files/LxSymbolBudget.h"
 #include "platform/LxMath.h"
+#include "platform/LxWorkProbe.h"
 #include "table/TableCell.h"
 #include "text/TextObj.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace {
 
-std::atomic<int64_t> g_relayouts{0};
-std::atomic<int64_t> g_linesMapped{0};
+// How many relayouts tables have made, and how many grid lines cell fits have mapped to the
+// frame, for those who bound the work.
+LxWorkProbe g_relayouts("CTableObj.Relayouts");
+LxWorkProbe g_linesMapped("CTableObj.GridLinesMapped");
 
 int NormalizedAngle(int angle)
 {
@@ -65,7 +67,7 @@ void MapFrameGridLines(const CTableObj& table, TableFrameGridLines& lines)
         lines.columns.push_back(table.GetGridPoint(table.m_nAngle, i, 0));
     for (int j = 0; j <= table.m_nRows; ++j)
         lines.rows.push_back(table.GetGridPoint(table.m_nAngle, 0, j));
-    g_linesMapped.fetch_add(int64_t(table.m_nColumns) + table.m_nRows + 2, std::memory_order_relaxed);
+    g_linesMapped.Add(int64_t(table.m_nColumns) + table.m_nRows + 2);
 }
 
 }  // namespace
@@ -446,7 +448,7 @@ bool CTableObj::FitCellContents(int mode)
 
 void CTableObj::Relayout(int mode)
 {
-    g_relayouts.fetch_add(1, std::memory_order_relaxed);
+    g_relayouts.Add();
     Invalidate(nullptr);
     int fitMode = 0;
     if (!m_bAutoSize || mode != 0) {
@@ -459,14 +461,4 @@ void CTableObj::Relayout(int mode)
     UpdateFrameFromGrid();
     FitCellContents(1);
     Invalidate(nullptr);
-}
-
-int64_t CTableObj::Relayouts()
-{
-    return g_relayouts.load(std::memory_order_relaxed);
-}
-
-int64_t CTableObj::GridLinesMapped()
-{
-    return g_linesMapped.load(std::memory_order_relaxed);
 }

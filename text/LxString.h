@@ -197,9 +197,6 @@ public:
     // The run's first character as one glyph turned by the run's angle and centred on its
     // position, with its effect (art text).
     void DrawRotatedGlyph(LxDC* pDC, DWORD drawFlags) const;
-    // Glyphs handed to drawing by Draw since the process started; a glyph that cannot show
-    // inside the device context's clip is not drawn and not counted.
-    static qint64 DrawnGlyphCount();
     // Logical units of the context to its device pixels.
     static QTransform LogicalToDevice(const LxDC& dc);
     // When printing to a device whose axes scale differently: the scale (along the glyph's
@@ -220,9 +217,6 @@ public:
     // starts at it, or -1; empty when no character has spacing of its own, since then no step
     // needs it. One pass over the clusters, so that placing a run stays linear in its length.
     std::vector<int> ClusterStarts(int glyphCount) const;
-    // Work done placing glyphs since the process started: a pen step for each glyph placed,
-    // and a step for each cluster entry read to find the steps' spacing.
-    static qint64 PlacementSteps();
 
     // ---- Measurement helpers used by shaping ---------------------------------------------
     void ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW& tm);

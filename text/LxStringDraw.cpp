@@ -7,6 +7,7 @@
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
 #include "platform/LxPen.h"
+#include "platform/LxWorkProbe.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxGlyphMasks.h"
 #include "platform/text/LxGlyphOutline.h"
@@ -16,7 +17,6 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -27,7 +27,9 @@ constexpr DWORD kNoAntialias = 0x10000;
 // Draw flag an embedded object's run drops before the object draws itself.
 constexpr DWORD kEmbeddedRunFlag = 0x200000;
 
-std::atomic<qint64> s_drawnGlyphs{0};
+// Glyphs handed to drawing by Draw; a glyph that cannot show inside the device context's clip is
+// not drawn and not counted.
+LxWorkProbe s_drawnGlyphs("CLxString.DrawnGlyphCount");
 
 int NormalAngle(int angle) { return ((angle % 3600) + 3600) % 3600; }
 
@@ -128,11 +130,6 @@ QSizeF CLxString::CorrectPrintAspect(const LxDC& dc, DWORD drawFlags, int glyphA
     if (!(drawFlags & LxDraw::DirectPrint) || matches || c <= 0)
         return {1.0, 1.0};
     return aspectDirection ? QSizeF(c, 1.0 / c) : QSizeF(1.0 / c, c);
-}
-
-qint64 CLxString::DrawnGlyphCount()
-{
-    return s_drawnGlyphs.load(std::memory_order_relaxed);
 }
 
 CLxString::GlyphWindow CLxString::VisibleWindow(const LxDC& dc, int reachPx, const QSizeF& aspect) const
@@ -245,7 +242,7 @@ bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int
             if (!window) {
                 visit(glyph, at, glyphAngle, i);
             } else if (GlyphShows(*window, i, at, glyphAngle)) {
-                s_drawnGlyphs.fetch_add(1, std::memory_order_relaxed);
+                s_drawnGlyphs.Add();
                 visit(glyph, at, glyphAngle, i);
             }
         }

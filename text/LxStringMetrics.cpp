@@ -1,6 +1,7 @@
 // Metrics and placement of a run: the glyphs' metrics, the extents and overhangs measured from
 // them with the effect margins, embedded objects measured and fitted, and the run's characters
 // and caret placed from its pen.
+#include "platform/LxWorkProbe.h"
 #include "text/LxString.h"
 
 #include "layout/LxEmbeddedObjects.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -27,12 +27,9 @@ constexpr int kEffectMargins[8][4] = {
     {0, 0, 0, 0}, {0, 0, 1, 1}, {1, 1, 2, 2}, {0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {1, 1, 1, 1}, {0, 0, 0, 0},
 };
 
-std::atomic<qint64> s_placementSteps{0};
-
-void CountPlacementSteps(qint64 steps)
-{
-    s_placementSteps.fetch_add(steps, std::memory_order_relaxed);
-}
+// Work done placing glyphs: a pen step for each glyph placed, and a step for each cluster entry
+// read to find the steps' spacing.
+LxWorkProbe s_placementSteps("CLxString.PlacementSteps");
 
 }  // namespace
 
@@ -674,11 +671,6 @@ int CLxString::SetCharSpacing(const std::vector<UINT>* spacing, int start)
     return n;
 }
 
-qint64 CLxString::PlacementSteps()
-{
-    return s_placementSteps.load(std::memory_order_relaxed);
-}
-
 std::vector<int> CLxString::ClusterStarts(int glyphCount) const
 {
     const int n = std::min(int(clusters.size()), GetSize());
@@ -692,7 +684,7 @@ std::vector<int> CLxString::ClusterStarts(int glyphCount) const
         if (glyph < glyphCount && (c == 0 || clusters[size_t(c - 1)] != glyph) && starts[size_t(glyph)] < 0)
             starts[size_t(glyph)] = c;
     }
-    CountPlacementSteps(n);
+    s_placementSteps.Add(n);
     return starts;
 }
 
@@ -700,7 +692,7 @@ void CLxString::AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int
 {
     if (!x || !y || !tm || glyph < 0 || glyph >= int(advances.size()))
         return;
-    CountPlacementSteps(1);
+    s_placementSteps.Add();
     const int advance = advances[size_t(glyph)];
     int step = (!vertical || IsMultiByteFont()) ? advance : (advance != 0 ? tm->tmHeight : 0);
     // The spacing of the cluster that starts at this glyph.

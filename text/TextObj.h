@@ -232,8 +232,6 @@ public:
     // true for each run so shaped.
     std::vector<bool> ShapePartedRunsTogether();
     void LayoutShrinkToFit(BOOL updateFrame);
-    // The number of line layouts the last shrink-to-fit or fixed long text made (for measurements).
-    static int s_fitLayouts;
     void LayoutAutoLength(BOOL updateFrame, int alignFlags);
     void LayoutLongTextFixed();
     int ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const RECT* previousTextRect);
@@ -523,8 +521,6 @@ protected:
 public:
     // Forgets the shared layout (tests compare shared layouts with a text's own).
     static void ForgetSharedLayout();
-    // The layouts taken from the shared one (for measurements).
-    static int s_sharedLayouts;
 
 protected:
     void DeleteRuns();

@@ -5,6 +5,7 @@
 #include "text/TextObj.h"
 
 #include "layout/files/LxTextBudget.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QVarLengthArray>
 
@@ -166,11 +167,17 @@ void CTextObj::ScaleRunSizes(double factor)
     }
 }
 
-int CTextObj::s_fitLayouts = 0;
+namespace {
+
+// The line layouts the last shrink-to-fit or fixed long text made (for measurements).
+LxWorkProbe s_fitLayouts("CTextObj.FitLayouts");
+
+}  // namespace
 
 void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
 {
-    s_fitLayouts = 2;  // the measurement and the final layout
+    s_fitLayouts.Reset();
+    s_fitLayouts.Add(2);  // the measurement and the final layout
     const RECT layout = GetLayoutRect();
     const int lineAngle = GetLineAngle();
     int largest = 1;
@@ -231,7 +238,7 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
                 builtWidest = BuildUnwrappedLines(&textRect, lines, &layout, TRUE);
             }
             linesBuilt = true;
-            ++s_fitLayouts;
+            s_fitLayouts.Add();
             // Past the text budget no size is tried again: the operation is refused.
             if (Fits(textRect, layout) || LxTextBudget::Exceeded())
                 break;
@@ -328,7 +335,7 @@ int CTextObj::ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const
         laidOutRuns = runs.size();
         m_rect = frame;
         LayoutLongText(FALSE);
-        ++s_fitLayouts;
+        s_fitLayouts.Add();
         // The layout parted no run: the runs it leaves are those it started from.
         laidOutWhole = runs.size() == laidOutRuns;
         if (Fits(textRect, layout) || layout.IsRectEmpty() || textRect == previous || LxTextBudget::Exceeded())
@@ -356,11 +363,11 @@ void CTextObj::LayoutLongTextFixed()
     } deferScope{deferredPlacement};
     if (std::none_of(runs.begin(), runs.end(), [](const auto& run) { return run->GetEmbeddedObject(); }))
         deferredPlacement = &placement;
-    s_fitLayouts = 0;
+    s_fitLayouts.Reset();
     auto layOut = [&] {
         m_rect = frame;
         LayoutLongText(FALSE);
-        ++s_fitLayouts;
+        s_fitLayouts.Add();
     };
     auto step = [&](int amount) {
         ChangeRunSizes(0x100, 0x100, amount);

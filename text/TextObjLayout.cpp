@@ -8,6 +8,7 @@
 #include "layout/LxEmbeddedObjects.h"
 #include "layout/files/LxTextBudget.h"
 #include "platform/LxMath.h"
+#include "platform/LxWorkProbe.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxFontCache.h"
 #include "platform/text/LxFontCatalog.h"
@@ -170,9 +171,10 @@ bool SameFontRecord(const CLxFontInfo& a, const CLxFontInfo& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-}  // namespace
+// The layouts taken from the shared one (for measurements).
+LxWorkProbe s_sharedLayouts("CTextObj.SharedLayouts");
 
-int CTextObj::s_sharedLayouts = 0;
+}  // namespace
 
 std::array<CTextObj::SharedLayout, 4>& CTextObj::Shared()
 {
@@ -233,7 +235,7 @@ void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)
                 TakeLayoutOutput(entry.output, origin);
                 // As the layout itself leaves its key.
                 hasLayoutKey = updateFrame && alignFlags == 0 && MakeLayoutKey(layoutKey);
-                ++s_sharedLayouts;
+                s_sharedLayouts.Add();
             } else {
                 const qint64 charged = LxTextBudget::ChargedInAll();
                 LayOut(updateFrame, refitObjects, alignFlags);

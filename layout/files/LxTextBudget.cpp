@@ -1,6 +1,7 @@
 #include "layout/files/LxTextBudget.h"
 
 #include "platform/LxResourceStrings.h"
+#include "platform/LxWorkProbe.h"
 #include "resources/CnStringIds.h"
 
 #include <algorithm>
@@ -10,7 +11,9 @@ namespace {
 // Each thread reads its own layouts.
 thread_local LxBudgetScope* t_textScope = nullptr;
 thread_local qint64 t_charged = 0;
-thread_local qint64 t_refused = 0;
+// The charges refused on this thread: the text a refused operation still asked to lay out, to
+// be measured.
+LxWorkProbe g_refused("LxTextBudget.RefusedInAll", LxWorkProbe::Scope::Thread);
 
 }  // namespace
 
@@ -26,7 +29,7 @@ bool LxTextBudget::ChargeRun(qint64 characters)
 bool LxTextBudget::Charge(qint64 cost)
 {
     if (!LxBudgetScope::ChargeInnermost(t_textScope, std::max<qint64>(cost, 0))) {
-        ++t_refused;
+        g_refused.Add();
         return false;
     }
     t_charged += std::max<qint64>(cost, 0);
@@ -37,7 +40,7 @@ bool LxTextBudget::Admits(qint64 characters)
 {
     const qint64 cost = std::max<qint64>(characters, 0);
     if (!LxBudgetScope::ChargeInnermost(t_textScope, cost)) {
-        ++t_refused;
+        g_refused.Add();
         return false;
     }
     LxBudgetScope::ChargeInnermost(t_textScope, -cost);
@@ -47,11 +50,6 @@ bool LxTextBudget::Admits(qint64 characters)
 qint64 LxTextBudget::ChargedInAll()
 {
     return t_charged;
-}
-
-qint64 LxTextBudget::RefusedInAll()
-{
-    return t_refused;
 }
 
 bool LxTextBudget::Exceeded()

@@ -49,9 +49,6 @@ public:
     // What the runs laid out on this thread have been charged since it started, in a scope or
     // not: the work laid out, to be measured.
     static qint64 ChargedInAll();
-    // The charges refused on this thread since it started: the text a refused operation still
-    // asked to lay out, to be measured.
-    static qint64 RefusedInAll();
 
     // What the user is told when a layout is refused or a print stopped for its text.
     static QString Message();

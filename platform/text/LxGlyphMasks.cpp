@@ -1,5 +1,6 @@
 #include "platform/text/LxGlyphMasks.h"
 
+#include "platform/LxWorkProbe.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxFontCatalog.h"
 #include "platform/text/LxFontInstance.h"
@@ -50,9 +51,12 @@ struct Store {
     std::unordered_map<Key, std::vector<Span>, KeyHash> kept;
     size_t spans = 0;
     int generation = -1;
-    int hits = 0, misses = 0;
     QImage scratch;
 };
+
+// Glyphs filled from kept rows, and glyphs whose rows were made, on this thread.
+LxWorkProbe g_hits("LxGlyphMasks.Hits", LxWorkProbe::Scope::Thread);
+LxWorkProbe g_misses("LxGlyphMasks.Misses", LxWorkProbe::Scope::Thread);
 
 // About 24 MB of rows; the store starts again when it is full.
 constexpr size_t MaxSpans = size_t(1) << 21;
@@ -159,7 +163,7 @@ bool LxGlyphMasks::Fill(LxDC& dc, const LxFont& font, const LxMaskedGlyph* glyph
                 outside.addPath(path);
                 continue;
             }
-            ++s.misses;
+            g_misses.Add();
             // A blank glyph's entry counts as a row, so that its keys cannot pile up either.
             if (s.spans + made.size() + 1 > MaxSpans) {
                 s.kept.clear();
@@ -168,7 +172,7 @@ bool LxGlyphMasks::Fill(LxDC& dc, const LxFont& font, const LxMaskedGlyph* glyph
             s.spans += made.size() + 1;
             found = s.kept.emplace(key, made).first;
         } else {
-            ++s.hits;
+            g_hits.Add();
         }
         for (const Span& span : found->second)
             sink.Fill(whole.y() + span.y, whole.x() + span.x, span.length);
@@ -183,16 +187,4 @@ void LxGlyphMasks::Clear()
     lxglyphmasks::Store& s = lxglyphmasks::store();
     s.kept.clear();
     s.spans = 0;
-    s.hits = 0;
-    s.misses = 0;
-}
-
-int LxGlyphMasks::Hits()
-{
-    return lxglyphmasks::store().hits;
-}
-
-int LxGlyphMasks::Misses()
-{
-    return lxglyphmasks::store().misses;
 }

@@ -32,7 +32,4 @@ public:
     // Drops every kept glyph (tests; the store also empties itself when full or when the
     // installed fonts change).
     static void Clear();
-    // Glyphs filled from kept rows and glyphs whose rows were made, since the last Clear.
-    static int Hits();
-    static int Misses();
 };

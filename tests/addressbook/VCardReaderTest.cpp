@@ -3,6 +3,7 @@
 #include "addressbook/ContactValueTable.h"
 #include "addressbook/VCardReader.h"
 #include "platform/LxCodePage.h"
+#include "platform/LxWorkProbe.h"
 
 #include "common/QStringPrinter.h"
 
@@ -136,12 +137,13 @@ TEST(VCardReaderTest, BlankLinesAreLookedAtOnce)
     }
     CContactValueTable table;
     CVCardReader reader;
+    LxWorkProbe::Find("CVCardReader.BlankLinesLookedAt").Reset();
     ASSERT_EQ(reader.Read(file, table), VCardResult::Ok);
     ASSERT_EQ(table.Count(), 1u);
     EXPECT_EQ(table.Value(0, 1), "Jane Roe");
     EXPECT_EQ(table.Value(0, 8), "Boss");
     // Twice: the pass that tells the file's encoding, and the reading.
-    EXPECT_LE(reader.BlankLinesLookedAt(), 2 * 3 * kBlank);
+    EXPECT_LE(LxWorkProbe::Read("CVCardReader.BlankLinesLookedAt"), 2 * 3 * kBlank);
 }
 
 TEST(VCardReaderTest, Version21QuotedPrintableInItsCharset)

@@ -2,6 +2,7 @@
 #include "AztecTestSupport.h"
 
 #include "barcode/AztecSteps.h"
+#include "platform/LxWorkProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -790,7 +791,7 @@ TEST(AztecEncoder, ModeChoiceStepsFollowTheData)
         std::string data;
         for (int i = 0; i < c.digits; ++i)
             data += static_cast<char>('0' + i % 10);
-        const int64_t before = AztecModeSearchSteps();
+        const int64_t before = LxWorkProbe::Read("AztecModes.SearchSteps");
         for (int most = 1; c.fitting && !FirstSymbolBuilt(data, most); ++most)
             ASSERT_LT(most, 26);
         AztecRequest request(data);
@@ -799,7 +800,7 @@ TEST(AztecEncoder, ModeChoiceStepsFollowTheData)
         const AztecTestSeries s = EncodeAztec(request);
         ASSERT_EQ(s.resultCode, 0);
         EXPECT_EQ(static_cast<int>(s.symbols.size()), s.symbolCount);
-        EXPECT_LE(AztecModeSearchSteps() - before, c.mostStepsPerDigit * c.digits);
+        EXPECT_LE(LxWorkProbe::Read("AztecModes.SearchSteps") - before, c.mostStepsPerDigit * c.digits);
     }
 }
 

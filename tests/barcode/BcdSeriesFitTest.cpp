@@ -7,6 +7,7 @@
 #include "barcode/LxCode2D.h"
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
+#include "platform/LxWorkProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ protected:
 
 int64_t Encodings()
 {
-    return LxCode2D::EncoderRuns() + AztecSeries::EncoderRuns();
+    return LxWorkProbe::Read("LxCode2D.EncoderRuns") + LxWorkProbe::Read("AztecSeries.EncoderRuns");
 }
 
 // `length` characters of a kind: d digits, u capitals, l small letters, m digits then small

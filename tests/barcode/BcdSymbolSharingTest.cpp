@@ -14,6 +14,7 @@
 #include "layout/LxPanelList.h"
 #include "layout/files/LxSymbolBudget.h"
 #include "platform/LxDC.h"
+#include "platform/LxWorkProbe.h"
 #include "printer/LXPrinter.h"
 
 #include <QRegularExpression>
@@ -34,7 +35,7 @@ protected:
 // Encodings made anew by the two-dimensional code layer and the Aztec encoder.
 int64_t EncoderRuns()
 {
-    return LxCode2D::EncoderRuns() + AztecSeries::EncoderRuns();
+    return LxWorkProbe::Read("LxCode2D.EncoderRuns") + LxWorkProbe::Read("AztecSeries.EncoderRuns");
 }
 
 std::unique_ptr<CBcdObj> MakeSymbol(int protocol, const std::function<void(CBcdObj&)>& settings, const QString& text)

@@ -5,6 +5,7 @@
 #include "platform/Archive.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxFormatVersion.h"
+#include "platform/LxWorkProbe.h"
 #include "platform/LxXmlElement.h"
 
 #include <QBuffer>
@@ -311,9 +312,9 @@ TEST_F(DBMergeFilesTest, ReadingLongListsWalksTheirElementsOnce)
         ASSERT_TRUE(in.CreateDomDocument(FALSE));
         ASSERT_TRUE(in.xmlDocument->LoadData(many));
         CDBMerge read;
-        const qint64 before = LxXmlElement::NodesWalked();
+        const qint64 before = LxWorkProbe::Read("LxXmlElement.NodesWalked");
         ASSERT_TRUE(read.ExchangeXml(&in, in.GetBodyElement(), 0));
-        const qint64 walked = LxXmlElement::NodesWalked() - before;
+        const qint64 walked = LxWorkProbe::Read("LxXmlElement.NodesWalked") - before;
         EXPECT_EQ(c.read(read), c.expected);
         EXPECT_LT(walked, 8 * kCount);
     }

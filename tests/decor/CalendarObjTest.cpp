@@ -13,6 +13,7 @@
 #include "layout/files/TextBudgetRead.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxLocale.h"
+#include "platform/LxWorkProbe.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
 #include "text/LxFontInfo.h"
@@ -95,9 +96,9 @@ TEST_F(CalendarObjTest, EachTextIsShapedOnceForEveryCalendarInItsFont)
     auto cal = Calendar(18304, 1, 1);
     cal->m_rect = RECT(0, 0, 2160, 720);
     const auto paint = [](CCalendarObj& calendar, qint64& shaped) {
-        const qint64 before = CCalendarRuns::ShapedCount();
+        const qint64 before = LxWorkProbe::Read("CCalendarRuns.ShapedCount");
         QImage image = PaintLayoutImage(QSize(300, 100), 100, [&](LxDC& dc) { calendar.Draw(&dc, 0); });
-        shaped = CCalendarRuns::ShapedCount() - before;
+        shaped = LxWorkProbe::Read("CCalendarRuns.ShapedCount") - before;
         return image;
     };
     qint64 shaped = 0;
@@ -173,9 +174,9 @@ TEST_F(CalendarObjTest, ManyCalendarsInTinyTableCellsLayOutNoneOfTheirEmptySheet
     SaveCalendars(path, 16, 120, true);
     CLxDoc doc;
     ASSERT_TRUE(ReadChargingText(doc, path).opened);
-    const qint64 before = CDateTimeDraw::SheetsLaidOut();
+    const qint64 before = LxWorkProbe::Read("CDateTimeDraw.SheetsLaidOut");
     PaintLayoutImage(QSize(200, 100), 300, [&](LxDC& dc) { doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1)); });
-    EXPECT_EQ(CDateTimeDraw::SheetsLaidOut() - before, 0);
+    EXPECT_EQ(LxWorkProbe::Read("CDateTimeDraw.SheetsLaidOut") - before, 0);
 
     // On the page each calendar shows all of its sheets; a clip across one of them shows
     // the few it crosses.
@@ -183,13 +184,13 @@ TEST_F(CalendarObjTest, ManyCalendarsInTinyTableCellsLayOutNoneOfTheirEmptySheet
     SaveCalendars(page, 4, 120, false);
     ASSERT_TRUE(ReadChargingText(doc, page).opened);
     const auto laidOut = [&doc](const RECT* clip) {
-        const qint64 start = CDateTimeDraw::SheetsLaidOut();
+        const qint64 start = LxWorkProbe::Read("CDateTimeDraw.SheetsLaidOut");
         PaintLayoutImage(QSize(300, 300), 300, [&](LxDC& dc) {
             if (clip)
                 dc.IntersectClipRect(*clip);
             doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
         });
-        return CDateTimeDraw::SheetsLaidOut() - start;
+        return LxWorkProbe::Read("CDateTimeDraw.SheetsLaidOut") - start;
     };
     EXPECT_EQ(laidOut(nullptr), 4 * 120);
     // Sheets of 4 units: a band of 10 and the few units of rounding either side cross at most
@@ -208,7 +209,7 @@ TEST_F(CalendarObjTest, ThePageCountsEverySheetAndStopsTakingThemPastItsBound)
     cal->m_rect = RECT(0, 0, 720, 120);
     constexpr qint64 kBound = 100'000;
     PageWorkBound bound(kBound);
-    const qint64 before = CDateTimeDraw::SheetsLaidOut();
+    const qint64 before = LxWorkProbe::Read("CDateTimeDraw.SheetsLaidOut");
     bool stopped = false;
     PaintLayoutImage(QSize(100, 100), 100, [&](LxDC& dc) {
         for (int i = 0; i < 100 && !dc.Stopped(); ++i)
@@ -217,8 +218,8 @@ TEST_F(CalendarObjTest, ThePageCountsEverySheetAndStopsTakingThemPastItsBound)
     });
     EXPECT_TRUE(stopped);
     // A sheet of a 31-day month counts 40 texts of a call each.
-    EXPECT_LE(CDateTimeDraw::SheetsLaidOut() - before, kBound / (38 * 32) + 1);
-    EXPECT_GE(CDateTimeDraw::SheetsLaidOut() - before, kBound / (40 * 32) - 1);
+    EXPECT_LE(LxWorkProbe::Read("CDateTimeDraw.SheetsLaidOut") - before, kBound / (38 * 32) + 1);
+    EXPECT_GE(LxWorkProbe::Read("CDateTimeDraw.SheetsLaidOut") - before, kBound / (40 * 32) - 1);
 }
 
 TEST_F(CalendarObjTest, AReadChargesEachSheetAndRefusesCalendarsPastTheTextBudget)

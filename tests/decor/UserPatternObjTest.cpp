@@ -761,7 +761,7 @@ TEST_F(UserPatternTest, ThePagesOfOnePictureDrawItThroughOneImage)
     // more.
     const QByteArray dib = PatternDib(false);
     const std::vector<std::unique_ptr<CUserPatternObj>> pages = FiftyPages(dib);
-    const int before = CUserPatternObj::TileImagesMade();
+    const int64_t before = LxWorkProbe::Read("CUserPatternObj.TileImagesMade");
     QImage first;
     for (const auto& page : pages) {
         const QImage image = PaintLayoutImage(QSize(192, 96), 96, [&](LxDC& dc) { page->Draw(&dc, 0x8000); });
@@ -769,11 +769,11 @@ TEST_F(UserPatternTest, ThePagesOfOnePictureDrawItThroughOneImage)
             first = image;
         EXPECT_EQ(image, first);
     }
-    EXPECT_EQ(CUserPatternObj::TileImagesMade() - before, 1);
+    EXPECT_EQ(LxWorkProbe::Read("CUserPatternObj.TileImagesMade") - before, 1);
     pages[0]->colorDepth = 100;
     const QImage deeper = PaintLayoutImage(QSize(192, 96), 96, [&](LxDC& dc) { pages[0]->Draw(&dc, 0x8000); });
     EXPECT_NE(deeper, first);
-    EXPECT_EQ(CUserPatternObj::TileImagesMade() - before, 2);
+    EXPECT_EQ(LxWorkProbe::Read("CUserPatternObj.TileImagesMade") - before, 2);
 }
 
 TEST_F(UserPatternTest, ATileLargerThanItsAreaCountsOnlyTheAreaItCovers)
@@ -788,13 +788,13 @@ TEST_F(UserPatternTest, ATileLargerThanItsAreaCountsOnlyTheAreaItCovers)
         p.colorDepth = 100;
         p.SetPicture(CreateDibFromBitmap(Checks(side, side)).Bytes());
         ASSERT_GT(p.PictureTileSize().cx, 1440);
-        const qint64 before = CUserPatternObj::TilePixelsMade();
+        const qint64 before = LxWorkProbe::Read("CUserPatternObj.TilePixelsMade");
         PaintLayoutImage(QSize(192, 96), 96, [&](LxDC& dc) {
             p.Draw(&dc, 0x8000);
             EXPECT_FALSE(dc.Stopped());
             work.push_back(dc.PageWork());
         });
-        made.push_back(CUserPatternObj::TilePixelsMade() - before);
+        made.push_back(LxWorkProbe::Read("CUserPatternObj.TilePixelsMade") - before);
     }
     ASSERT_EQ(work.size(), 2u);
     EXPECT_GT(work[0], 0);

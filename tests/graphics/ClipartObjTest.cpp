@@ -10,6 +10,7 @@
 #include "layout/ObjectTestSupport.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/LxDC.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QMimeData>
 #include <QRegularExpression>
@@ -71,9 +72,9 @@ TEST_F(ClipartObjTest, PlaceholdersInAGroupFillTheirFramesWithoutAClipRegion)
         else
             group.AddObject(MakeLxObj<CClipartObj>(r).release());
     }
-    const qint64 before = LxDC::ClipRegionFills();
+    const qint64 before = LxWorkProbe::Read("LxDC.ClipRegionFills");
     const QImage image = Render(group, 0, 120, 200);
-    EXPECT_EQ(LxDC::ClipRegionFills() - before, 0);
+    EXPECT_EQ(LxWorkProbe::Read("LxDC.ClipRegionFills") - before, 0);
     EXPECT_NE(image, WhiteImage(120, 200));
 }
 

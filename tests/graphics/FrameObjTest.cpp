@@ -11,6 +11,7 @@
 #include "layout/ObjectTestSupport.h"
 #include "platform/LxDC.h"
 #include "platform/LxResources.h"
+#include "platform/LxWorkProbe.h"
 #include "printer/LXPrinter.h"
 
 #include <QBuffer>
@@ -120,7 +121,7 @@ TEST_F(FrameObjTest, ManyFramesInAGroupCutTheirTilesOnce)
         frame->m_nAngle = small ? 270 : 0;
         group.AddObject(frame);
     }
-    const qint64 before = CFrameObj::TilesBuilt();
+    const qint64 before = LxWorkProbe::Read("CFrameObj.TilesBuilt");
     for (const bool printing : {false, true}) {
         const int dpi = printing ? 360 : 96;
         QImage image = WhiteImage(dpi * 2 / 3, dpi / 2);
@@ -130,7 +131,7 @@ TEST_F(FrameObjTest, ManyFramesInAGroupCutTheirTilesOnce)
         EXPECT_FALSE(dc.Stopped());
         EXPECT_NE(image, WhiteImage(image.width(), image.height()));
     }
-    EXPECT_EQ(CFrameObj::TilesBuilt() - before, 4);
+    EXPECT_EQ(LxWorkProbe::Read("CFrameObj.TilesBuilt") - before, 4);
 }
 
 TEST_F(FrameObjTest, AFrameOnEveryLabelOfAPrintIsMadeForTheFirstOnly)
@@ -146,17 +147,17 @@ TEST_F(FrameObjTest, AFrameOnEveryLabelOfAPrintIsMadeForTheFirstOnly)
     writer.setResolution(360);
     LxDC dc = LxDC::ForPrinter(writer, 360, 360);
     MapAtResolution(dc, 360, true);
-    const qint64 before = LxDC::PicturesPrepared();
+    const qint64 before = LxWorkProbe::Read("LxDC.PicturesPrepared");
     qint64 first = 0;
     for (int label = 0; label < 300; ++label) {
         ASSERT_TRUE(label == 0 || dc.NewPage());
         frame.Draw(&dc, 0);
         if (label == 0)
-            first = LxDC::PicturesPrepared() - before;
+            first = LxWorkProbe::Read("LxDC.PicturesPrepared") - before;
     }
     EXPECT_FALSE(dc.Stopped());
     EXPECT_GE(first, 8);  // four corners and four sides
-    EXPECT_EQ(LxDC::PicturesPrepared() - before, first);
+    EXPECT_EQ(LxWorkProbe::Read("LxDC.PicturesPrepared") - before, first);
 }
 
 TEST_F(FrameObjTest, TheHollowIsNotHit)

@@ -7,6 +7,7 @@
 #include "common/MetafileWriter.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/files/PicturePackages.h"
+#include "platform/LxWorkProbe.h"
 
 #include "graphics/BitmapObj.h"
 #include "graphics/LxOleObj.h"
@@ -109,10 +110,10 @@ TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImage
             EXPECT_EQ(picture->m_originalBytes.constData(), pictures[0]->m_originalBytes.constData());
         }
 
-        const int made = CPreparedImage::ImagesMade();
+        const int64_t made = LxWorkProbe::Read("CPreparedImage.ImagesMade");
         const QByteArray written =
             PrintedPdf(m_dir.filePath(QStringLiteral("pictures.pdf")), pictures, QSizeF(7200, 36));
-        EXPECT_EQ(CPreparedImage::ImagesMade() - made, 1);
+        EXPECT_EQ(LxWorkProbe::Read("CPreparedImage.ImagesMade") - made, 1);
         EXPECT_EQ(written.count("/Subtype /Image"), 1);
         EXPECT_TRUE(written.contains("/Width 300\n/Height 150\n"));
 
@@ -123,14 +124,14 @@ TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImage
         MapInches(dc, 96);
         for (const auto& picture : pictures)
             picture->Draw(&dc, 0);
-        EXPECT_EQ(CPreparedImage::ImagesMade() - made, 2);
+        EXPECT_EQ(LxWorkProbe::Read("CPreparedImage.ImagesMade") - made, 2);
         CPreparedImage probe;
         CPreparedImage::Options drawn;
         drawn.key = pictures[0]->m_clrTransparent;
         const QImage& shown =
             probe.GetScaled(pictures[0]->GetDrawDib(&dc, 0), drawn, QRect(0, 0, 400, 200), QSize(96, 48), false);
         EXPECT_EQ(shown.size(), QSize(96, 48));
-        EXPECT_EQ(CPreparedImage::ImagesMade() - made, 2);
+        EXPECT_EQ(LxWorkProbe::Read("CPreparedImage.ImagesMade") - made, 2);
     }
 }
 
@@ -262,12 +263,12 @@ TEST_F(PicturePartsTest, AHundredObjectsOfAnOlderLayoutStoringOnePictureShareOne
             EXPECT_EQ(picture->GetImageSize(), LxSize(400, 200));
             EXPECT_EQ(picture->m_imageData.constData(), pictures[0]->m_imageData.constData());
         }
-        const int made = CPreparedImage::ImagesMade();
+        const int64_t made = LxWorkProbe::Read("CPreparedImage.ImagesMade");
         QImage screen(QSize(200, 100), QImage::Format_RGB32);
         LxDC dc = LxDC::ForImage(screen, 96, 96);
         for (const auto& picture : pictures)
             picture->Draw(&dc, 0);
-        EXPECT_EQ(CPreparedImage::ImagesMade() - made, 1);
+        EXPECT_EQ(LxWorkProbe::Read("CPreparedImage.ImagesMade") - made, 1);
     }
 }
 
@@ -378,10 +379,10 @@ TEST(PreparedImage, APartOfALargePictureShownMuchSmallerIsReadOnceForEverySize)
     const QRect stored(384, 128, 1536, 768);
     const QSize sizes[] = {{40, 20}, {41, 20}, {43, 21}};
     std::vector<CPreparedImage> objects(std::size(sizes));
-    const qint64 before = CPreparedImage::PicturePixelsRead();
+    const qint64 before = LxWorkProbe::Read("CPreparedImage.PicturePixelsRead");
     for (size_t i = 0; i < std::size(sizes); ++i)
         ASSERT_EQ(objects[i].GetScaled(dib, flipped, part, sizes[i], false).size(), sizes[i]);
-    EXPECT_EQ(CPreparedImage::PicturePixelsRead() - before, qint64(part.width()) * part.height());
+    EXPECT_EQ(LxWorkProbe::Read("CPreparedImage.PicturePixelsRead") - before, qint64(part.width()) * part.height());
     for (size_t i = 0; i < std::size(sizes); ++i) {
         SCOPED_TRACE(i);
         const QImage& made = objects[i].GetScaled(dib, flipped, part, sizes[i], false);
@@ -405,12 +406,12 @@ TEST(PreparedImage, TheGreyTestLooksAtASharedBlockOnce)
         dibtest::FromValues(2, 3, 24, {0x101010, 0x808080, 0, 0xFFFFFF, 0x404040, 0x202020}).Bytes();
     const QByteArray tinted =
         dibtest::FromValues(2, 3, 24, {0x101010, 0x808080, 0, 0xFFFFFF, 0x404040, 0x202021}).Bytes();
-    const qint64 before = CPreparedImage::GreyRowsScanned();
+    const qint64 before = LxWorkProbe::Read("CPreparedImage.GreyRowsScanned");
     for (int object = 0; object < 100; ++object) {
         const QByteArray shared = grey;  // as each object holds the part's block
         EXPECT_TRUE(CPreparedImage::IsGrey24(shared));
     }
-    EXPECT_EQ(CPreparedImage::GreyRowsScanned() - before, 3);
+    EXPECT_EQ(LxWorkProbe::Read("CPreparedImage.GreyRowsScanned") - before, 3);
     EXPECT_FALSE(CPreparedImage::IsGrey24(tinted));
     QByteArray changed = grey;
     changed[LxPackedDib::HeadersSize] = char(0x21);  // detaches: another block at another address

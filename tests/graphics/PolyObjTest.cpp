@@ -8,6 +8,7 @@
 #include "layout/files/LxLegacyLayout.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxRegion.h"
+#include "platform/LxWorkProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -111,10 +112,10 @@ TEST_F(PolyObjTest, TheLabelsExtentScansFewRowsOfTallShapes)
         m_doc.AddObject(obj, FALSE);
     }
     const RECT label(-100, -100, 10100, 20100);
-    const qint64 before = LxRegion::RowsScanned();
+    const qint64 before = LxWorkProbe::Read("LxRegion.RowsScanned");
     RECT extent;
     EXPECT_EQ(m_doc.GetObjectsExtent(extent, &label), kObjects);
-    EXPECT_LE(LxRegion::RowsScanned() - before, 4 * kObjects);
+    EXPECT_LE(LxWorkProbe::Read("LxRegion.RowsScanned") - before, 4 * kObjects);
     EXPECT_EQ(extent, RECT(-1, -1, 9981, 20001));
 }
 

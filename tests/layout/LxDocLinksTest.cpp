@@ -9,6 +9,7 @@
 #include "layout/LxLinkIndex.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxView.h"
+#include "platform/LxWorkProbe.h"
 #include "platform/LxZipArchive.h"
 #include "resources/CnStringIds.h"
 #include "table/TableCell.h"
@@ -342,9 +343,9 @@ TEST_F(DocLinksTest, ReadingThousandsOfBarcodeParentsLooksAtThePageAFewTimes)
         made.CloseLockFile();
     }
     CLxDoc read;
-    const int64_t before = LxLinkIndex::Visits();
+    const int64_t before = LxWorkProbe::Read("LxLinkIndex.Visits");
     ASSERT_TRUE(read.OnOpenDocument(path));
-    const int64_t visits = LxLinkIndex::Visits() - before;
+    const int64_t visits = LxWorkProbe::Read("LxLinkIndex.Visits") - before;
     EXPECT_LE(visits, 10 * 2 * kBarcodes);
     const CLxObjList& page = *read.GetCurrentPageObjList();
     ASSERT_EQ(page.GetCount(), 2 * kBarcodes);
@@ -464,16 +465,16 @@ TEST_F(DocLinksTest, UpdatesOverTenThousandPairsLookAtEachObjectAFewTimes)
 
         view.hints.clear();
         calls = 0;
-        const int64_t visitsBefore = LxLinkIndex::Visits();
-        const int64_t recalculationsBefore = CGrpObj::BoundsRecalculations();
-        const int64_t relayoutsBefore = CTableObj::Relayouts();
+        const int64_t visitsBefore = LxWorkProbe::Read("LxLinkIndex.Visits");
+        const int64_t recalculationsBefore = LxWorkProbe::Read("CGrpObj.BoundsRecalculations");
+        const int64_t relayoutsBefore = LxWorkProbe::Read("CTableObj.Relayouts");
         CheckAndUpdate();
-        const int64_t visits = LxLinkIndex::Visits() - visitsBefore;
+        const int64_t visits = LxWorkProbe::Read("LxLinkIndex.Visits") - visitsBefore;
         EXPECT_GE(visits, objects);
         EXPECT_LE(visits, 10 * objects);
         EXPECT_LE(calls, 4 * objects) << "calls on the parents and the children";
-        EXPECT_EQ(CGrpObj::BoundsRecalculations() - recalculationsBefore, c.recalculations);
-        EXPECT_EQ(CTableObj::Relayouts() - relayoutsBefore, c.relayouts);
+        EXPECT_EQ(LxWorkProbe::Read("CGrpObj.BoundsRecalculations") - recalculationsBefore, c.recalculations);
+        EXPECT_EQ(LxWorkProbe::Read("CTableObj.Relayouts") - relayoutsBefore, c.relayouts);
         EXPECT_EQ(std::count(view.hints.begin(), view.hints.end(), LxHint::None), 1) << "the views are refreshed once";
         for (int i = 0; i < kPairs; ++i)
             ASSERT_EQ(children[size_t(i)]->m_text, QString::number(i)) << i;
@@ -500,7 +501,7 @@ TEST_F(DocLinksTest, ParentsChangedInABatchPassTheirTextWithOneLookAtThePage)
         doc->AddObject(child.release(), FALSE);
     }
     view.hints.clear();
-    const int64_t before = LxLinkIndex::Visits();
+    const int64_t before = LxWorkProbe::Read("LxLinkIndex.Visits");
     {
         const CLxDoc::LinkUpdateBatch batch(doc.get());
         for (int i = 0; i < kPairs; ++i) {
@@ -512,7 +513,7 @@ TEST_F(DocLinksTest, ParentsChangedInABatchPassTheirTextWithOneLookAtThePage)
         doc->UpdateLinkedObjects(parents.front());
         EXPECT_TRUE(children.back()->m_text.isEmpty()) << "passed on when the batch ends";
     }
-    const int64_t visits = LxLinkIndex::Visits() - before;
+    const int64_t visits = LxWorkProbe::Read("LxLinkIndex.Visits") - before;
     EXPECT_LE(visits, 4 * 2 * kPairs);
     EXPECT_EQ(std::count(view.hints.begin(), view.hints.end(), LxHint::None), 1) << "the views are refreshed once";
     EXPECT_EQ(children.front()->m_text, QStringLiteral("last"));

@@ -7,6 +7,7 @@
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"
 #include "platform/LxRegion.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QFileInfo>
 #include <QGlyphRun>
@@ -665,7 +666,7 @@ TEST(LxDCRender, FramesFillLikeAClippedRegionWithoutAClipOfTheirOwn)
                 dc.SetTextColor(SceneRed);
                 dc.SetBkColor(SceneYellow);
             };
-            qint64 before = LxDC::ClipRegionFills();
+            qint64 before = LxWorkProbe::Read("LxDC.ClipRegionFills");
             const QImage framed = RenderImage(
                 size, 96, 96,
                 [&](LxDC& dc) {
@@ -674,8 +675,8 @@ TEST(LxDCRender, FramesFillLikeAClippedRegionWithoutAClipOfTheirOwn)
                         dc.FrameRect(r, b.brush);
                 },
                 true, true);
-            const qint64 framedClips = LxDC::ClipRegionFills() - before;
-            before = LxDC::ClipRegionFills();
+            const qint64 framedClips = LxWorkProbe::Read("LxDC.ClipRegionFills") - before;
+            before = LxWorkProbe::Read("LxDC.ClipRegionFills");
             const QImage reference = RenderImage(
                 size, 96, 96,
                 [&](LxDC& dc) {
@@ -687,7 +688,7 @@ TEST(LxDCRender, FramesFillLikeAClippedRegionWithoutAClipOfTheirOwn)
                     }
                 },
                 true, true);
-            const qint64 referenceClips = LxDC::ClipRegionFills() - before;
+            const qint64 referenceClips = LxWorkProbe::Read("LxDC.ClipRegionFills") - before;
             const int clipRects = clip ? clip->rectCount() : 0;
             EXPECT_EQ(framed, reference) << b.name << ", clip of " << clipRects << " rectangles";
             EXPECT_EQ(framedClips, 0) << b.name << ", clip of " << clipRects << " rectangles";

@@ -3,6 +3,7 @@
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QBuffer>
 #include <QPdfWriter>
@@ -716,7 +717,7 @@ TEST(LxDCBitmaps, AVectorDeviceIsGivenEachPartDrawnAlikeOnce)
     auto print = [&](int pages, int times) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        const qint64 before = LxDC::PicturesPrepared();
+        const qint64 before = LxWorkProbe::Read("LxDC.PicturesPrepared");
         {
             QPdfWriter writer(&buffer);
             writer.setResolution(96);
@@ -734,7 +735,7 @@ TEST(LxDCBitmaps, AVectorDeviceIsGivenEachPartDrawnAlikeOnce)
             }
             EXPECT_FALSE(dc.Stopped());
         }
-        return Written{LxDC::PicturesPrepared() - before, buffer.data().count("/Subtype /Image")};
+        return Written{LxWorkProbe::Read("LxDC.PicturesPrepared") - before, buffer.data().count("/Subtype /Image")};
     };
     const Written once = print(1, 1), often = print(40, 50);
     EXPECT_EQ(once.prepared, 4);

@@ -3,6 +3,7 @@
 #include "TextLayerHelpers.h"
 
 #include "platform/LxDC.h"
+#include "platform/LxWorkProbe.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxTextDraw.h"
 
@@ -77,18 +78,19 @@ TEST(LxGlyphMasks, KeptGlyphsSetThePixelsOfTheirOutlines)
         const ShapedText s = ShapeItem(font, QStringLiteral("Kowalski & Søn, Wrocław 1999"), latinItem());
         const LxGlyphRun run{s.glyphs.data(), s.advances.data(), s.offsets.data(), int(s.glyphs.size()), true};
         Page masked(c.dpi), outlines(c.dpi), again(c.dpi);
-        const int missesBefore = LxGlyphMasks::Misses();
+        const int64_t missesBefore = LxWorkProbe::Read("LxGlyphMasks.Misses");
         masked.Draw(c.dpi, c.clip,
                     [&](LxDC& dc) { LxTextDraw::FillRun(dc, font, run, c.origin, c.angle, RGB(160, 20, 30), false); });
-        EXPECT_GT(LxGlyphMasks::Misses(), missesBefore);
+        EXPECT_GT(LxWorkProbe::Read("LxGlyphMasks.Misses"), missesBefore);
         outlines.Draw(c.dpi, c.clip, [&](LxDC& dc) {
             dc.FillAlpha(LxTextDraw::RunPath(font, run, c.origin, c.angle), RGB(160, 20, 30), 255, false);
         });
-        const int hitsBefore = LxGlyphMasks::Hits(), missesAgain = LxGlyphMasks::Misses();
+        const int64_t hitsBefore = LxWorkProbe::Read("LxGlyphMasks.Hits");
+        const int64_t missesAgain = LxWorkProbe::Read("LxGlyphMasks.Misses");
         again.Draw(c.dpi, c.clip,
                    [&](LxDC& dc) { LxTextDraw::FillRun(dc, font, run, c.origin, c.angle, RGB(160, 20, 30), false); });
-        EXPECT_EQ(LxGlyphMasks::Misses(), missesAgain);
-        EXPECT_GT(LxGlyphMasks::Hits(), hitsBefore);
+        EXPECT_EQ(LxWorkProbe::Read("LxGlyphMasks.Misses"), missesAgain);
+        EXPECT_GT(LxWorkProbe::Read("LxGlyphMasks.Hits"), hitsBefore);
         EXPECT_EQ(again.image, masked.image);
         EXPECT_NE(masked.image, Page(c.dpi).image);
         const int apart = PixelsApartOffEdges(masked.image, outlines.image);

@@ -1,6 +1,7 @@
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
 #include "platform/LxRegion.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QPainterPath>
 #include <gtest/gtest.h>
@@ -102,12 +103,12 @@ TEST(LxRegion, APolygonMeetsARectAsItsRegionDoesScanningOnlyTheRowsItNeeds)
     // A shape 100,000 rows tall inside the probe is met at its first rows; a probe of a few
     // rows beside it scans those rows only.
     const LxPoint tall[] = {{0, 0}, {50, 0}, {50, 100000}, {0, 100000}};
-    qint64 before = LxRegion::RowsScanned();
+    qint64 before = LxWorkProbe::Read("LxRegion.RowsScanned");
     EXPECT_TRUE(LxRegion::PolygonMeetsRect(tall, 4, ALTERNATE, LxRect(-10, -10, 100, 100010)));
-    EXPECT_LE(LxRegion::RowsScanned() - before, 2);
-    before = LxRegion::RowsScanned();
+    EXPECT_LE(LxWorkProbe::Read("LxRegion.RowsScanned") - before, 2);
+    before = LxWorkProbe::Read("LxRegion.RowsScanned");
     EXPECT_FALSE(LxRegion::PolygonMeetsRect(tall, 4, ALTERNATE, LxRect(60, 500, 70, 505)));
-    EXPECT_EQ(LxRegion::RowsScanned() - before, 5);
+    EXPECT_EQ(LxWorkProbe::Read("LxRegion.RowsScanned") - before, 5);
 }
 
 TEST(LxRegion, CombineAnswersTheKindOfTheResult)

@@ -11,6 +11,7 @@
 #include "layout/files/LxArchiveLayout.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxIniFile.h"
+#include "platform/LxWorkProbe.h"
 #include "table/CablePanel.h"
 
 #include <QBuffer>
@@ -423,9 +424,9 @@ TEST_F(CableFiles, LabelsInTableCellsMapOnlyTheOuterTablesGridLines)
             table->GetCellAt(column, 1)->SetContent(LxObjPtr(MakeCable(CCableObj::PATCHPANEL, RECT(0, 0, 1000, 300))));
         table->Relayout(0);
         CTableObj read;
-        const int64_t before = CTableObj::GridLinesMapped();
+        const int64_t before = LxWorkProbe::Read("CTableObj.GridLinesMapped");
         XmlRoundTrip(*table, read, &m_doc, QStringLiteral("table:table"));
-        const int64_t mapped = CTableObj::GridLinesMapped() - before;
+        const int64_t mapped = LxWorkProbe::Read("CTableObj.GridLinesMapped") - before;
         const int64_t outerLines = count + 1 + 2;
         EXPECT_EQ(mapped % outerLines, 0) << mapped;
         EXPECT_LE(mapped, 6 * outerLines);

@@ -8,6 +8,7 @@
 #include "layout/LxView.h"
 #include "layout/LxObjList.h"
 #include "platform/LxMath.h"
+#include "platform/LxWorkProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -113,10 +114,10 @@ TEST_F(CableWrap, CopiesLaidOutAfterTheMasterAreLaidOutAsEachWouldBeAlone)
         return out;
     };
     const QString changed = QStringLiteral("CAT6 PANEL B-07 PORT 12");
-    const int sharedBefore = CTextObj::s_sharedLayouts;
+    const int64_t sharedBefore = LxWorkProbe::Read("CTextObj.SharedLayouts");
     Content(wrap, 1)->SetText(changed, 0);
     // All but the first two copies of each cell width (7200 in 29 columns: 248 or 249).
-    EXPECT_GE(CTextObj::s_sharedLayouts - sharedBefore, 25);
+    EXPECT_GE(LxWorkProbe::Read("CTextObj.SharedLayouts") - sharedBefore, 25);
     std::vector<std::vector<std::vector<int>>> shared;
     for (int column = 1; column <= 29; ++column)
         shared.push_back(layoutOf(*dynamic_cast<CTextObj*>(Content(wrap, column))));

@@ -8,6 +8,7 @@
 #include "platform/DibHelpers.h"
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"
+#include "platform/LxWorkProbe.h"
 
 #include "common/CountingPageDevice.h"
 #include "common/GoldenImage.h"
@@ -368,9 +369,9 @@ TEST_F(TableDraw, OneLargePictureInCellsOfDifferentWidthsIsReadOnceWhenPrinted)
     dc.SetMapMode(MM_ANISOTROPIC);
     dc.SetWindowExt(720, 720);
     dc.SetViewportExt(300, 300);
-    const qint64 before = CPreparedImage::PicturePixelsRead();
+    const qint64 before = LxWorkProbe::Read("CPreparedImage.PicturePixelsRead");
     table->Draw(&dc, DWORD(LxDraw::NoDecorations));
-    EXPECT_EQ(CPreparedImage::PicturePixelsRead() - before, 2048 * 1024);
+    EXPECT_EQ(LxWorkProbe::Read("CPreparedImage.PicturePixelsRead") - before, 2048 * 1024);
     // Each cell shows the picture: red grows from its left to its right edge.
     for (const auto& cell : table->m_cells) {
         LxRect frame = cell->m_pContent->m_rect.Normalized();

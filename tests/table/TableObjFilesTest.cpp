@@ -9,6 +9,7 @@
 #include "layout/files/LayoutXml.h"
 #include "platform/LxIniFile.h"
 #include "platform/ArchiveException.h"
+#include "platform/LxWorkProbe.h"
 #include "table/TablePanel.h"
 #include "text/TextObj.h"
 #include "text/TextTestSupport.h"
@@ -447,19 +448,19 @@ TEST_F(TableFiles, AReadOfLabelsInGroupsInCellsFindsEachQueuedObjectWithoutWalki
     };
 
     m_doc.m_changedObjects.RemoveAll();
-    int64_t before = CLxObjList::EntriesLookedAt();
+    int64_t before = LxWorkProbe::Read("CLxObjList.EntriesLookedAt");
     std::unique_ptr<CLxObj> viaArchive = ArchiveRoundTrip(*table, 80, &m_doc);
     ASSERT_NE(viaArchive, nullptr);
-    EXPECT_LE(CLxObjList::EntriesLookedAt() - before, kObjects);
+    EXPECT_LE(LxWorkProbe::Read("CLxObjList.EntriesLookedAt") - before, kObjects);
     EXPECT_GE(m_doc.m_changedObjects.GetCount(), kSide * kSide);
     EXPECT_TRUE(queuedOnce());
 
     m_doc.m_changedObjects.RemoveAll();
-    before = CLxObjList::EntriesLookedAt();
+    before = LxWorkProbe::Read("CLxObjList.EntriesLookedAt");
     CTableObj viaPackage;
     viaPackage.SetDocument(&m_doc);
     XmlRoundTrip(*table, viaPackage, &m_doc, QStringLiteral("table:table"));
-    EXPECT_LE(CLxObjList::EntriesLookedAt() - before, kObjects);
+    EXPECT_LE(LxWorkProbe::Read("CLxObjList.EntriesLookedAt") - before, kObjects);
     EXPECT_GE(m_doc.m_changedObjects.GetCount(), kSide * kSide);
     EXPECT_TRUE(queuedOnce());
     m_doc.m_changedObjects.RemoveAll();

@@ -11,6 +11,7 @@
 #include "layout/LxObjList.h"
 #include "layout/ObjectTestSupport.h"
 #include "platform/LxDC.h"
+#include "platform/LxWorkProbe.h"
 #include "text/TextPanel.h"
 
 #include <gtest/gtest.h>
@@ -771,9 +772,9 @@ TEST_F(TextDrawTest, ALineCutByItsFrameDrawsOnlyTheGlyphsItShows)
         };
         int target = 0;
         for (const auto& draw : targets) {
-            const qint64 before = CLxString::DrawnGlyphCount();
+            const qint64 before = LxWorkProbe::Read("CLxString.DrawnGlyphCount");
             draw();
-            const qint64 drawn = CLxString::DrawnGlyphCount() - before;
+            const qint64 drawn = LxWorkProbe::Read("CLxString.DrawnGlyphCount") - before;
             // A letter each side may be drawn for what its effect or smoothing reaches.
             EXPECT_GE(drawn, shown) << row.effect << " " << row.turn << " target " << target;
             EXPECT_LE(drawn, shown + 4) << row.effect << " " << row.turn << " target " << target;
@@ -805,9 +806,9 @@ TEST_F(TextDrawTest, PlacingALongClippedLineStepsThePenOnceForEachGlyph)
         const std::vector<UINT> extra(size_t(kLetters), spacing);
         line.SetCharSpacing(&extra, 0);
         for (const bool printing : {false, true}) {
-            const qint64 before = CLxString::PlacementSteps();
+            const qint64 before = LxWorkProbe::Read("CLxString.PlacementSteps");
             const QImage image = Render(QSize(400, 300), printing);
-            const qint64 steps = CLxString::PlacementSteps() - before;
+            const qint64 steps = LxWorkProbe::Read("CLxString.PlacementSteps") - before;
             EXPECT_GT(InkPixels(image), 0) << spacing << " " << printing;
             // A step for each glyph, and one for each character when the line has spacing.
             EXPECT_GE(steps, kLetters) << spacing << " " << printing;

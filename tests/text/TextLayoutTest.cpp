@@ -1,6 +1,7 @@
 #include "text/TextObj.h"
 
 #include "layout/LxObjCodes.h"
+#include "platform/LxWorkProbe.h"
 
 #include "common/QStringPrinter.h"
 #include "text/TextTestSupport.h"
@@ -568,11 +569,8 @@ TEST_F(TextLayoutTest, ShapedRunsOfOneItemMergeWithTheirGlyphs)
     ASSERT_GT(t->runs.size(), 1u);
     const int lines = int(t->runs.size());
     std::vector<WORD> glyphs;
-    int width = 0;
-    for (const CLxString* run : t->RunPointers()) {
+    for (const CLxString* run : t->RunPointers())
         glyphs.insert(glyphs.end(), run->glyphs.begin(), run->glyphs.end());
-        width += run->width;
-    }
     // Line ends keep their runs apart; without the marks the runs join, glyphs and all.
     t->MergeLikeShapedRuns();
     EXPECT_EQ(int(t->runs.size()), lines);
@@ -929,9 +927,9 @@ TEST_F(TextLayoutTest, ATextStartingFromTheStateOfTheTwoBeforeTakesTheirLayoutAs
         CTextObj::ForgetSharedLayout();
         const auto first = make(0, 0);
         const auto second = make(-3001, -2001);
-        const int shared = CTextObj::s_sharedLayouts;
+        const int64_t shared = LxWorkProbe::Read("CTextObj.SharedLayouts");
         const auto third = make(3001, 77);
-        EXPECT_EQ(CTextObj::s_sharedLayouts, shared + 1) << what;
+        EXPECT_EQ(LxWorkProbe::Read("CTextObj.SharedLayouts"), shared + 1) << what;
         CTextObj::ForgetSharedLayout();
         const auto alone = make(3001, 77);
         EXPECT_EQ(layoutOf(*third), layoutOf(*alone)) << what;
@@ -1020,9 +1018,9 @@ TEST_F(TextLayoutTest, ATextTakesTheSharedLayoutOnlyFromTheSameState)
         CTextObj::ForgetSharedLayout();
         make(0, nothing);
         make(3001, nothing);
-        const int shared = CTextObj::s_sharedLayouts;
+        const int64_t shared = LxWorkProbe::Read("CTextObj.SharedLayouts");
         make(5003, c.change);
-        EXPECT_EQ(CTextObj::s_sharedLayouts, shared + (c.takes ? 1 : 0)) << c.what;
+        EXPECT_EQ(LxWorkProbe::Read("CTextObj.SharedLayouts"), shared + (c.takes ? 1 : 0)) << c.what;
     }
     for (const Case& c : cases) {
         // Setting the same frame again lays the text out unless it keeps its layout; the

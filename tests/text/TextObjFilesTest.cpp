@@ -1,6 +1,7 @@
 #include "text/TextObj.h"
 
 #include "common/QStringPrinter.h"
+#include "platform/LxWorkProbe.h"
 #include "text/TextTestSupport.h"
 
 #include "layout/ObjectTestSupport.h"
@@ -167,9 +168,9 @@ TEST_F(TextObjFilesTest, ReadingManyNumberingAreasWalksTheirElementsOnce)
     PackageReader reader(&m_doc, xml);
     ASSERT_TRUE(reader.loaded);
     CTextObj back;
-    const qint64 before = LxXmlElement::NodesWalked();
+    const qint64 before = LxWorkProbe::Read("LxXmlElement.NodesWalked");
     back.XmlSerialize(&reader.package, reader.body.FirstChildElement(), TRUE);
-    const qint64 walked = LxXmlElement::NodesWalked() - before;
+    const qint64 walked = LxWorkProbe::Read("LxXmlElement.NodesWalked") - before;
     ASSERT_EQ(back.numAreas.size(), size_t(kAreas));
     EXPECT_EQ(back.numAreas.back().begin, 2 * kAreas - 2);
     EXPECT_EQ(back.numAreas.back().end, 2 * kAreas - 1);

@@ -1,6 +1,7 @@
 #include "text/TextObj.h"
 
 #include "common/QStringPrinter.h"
+#include "platform/LxWorkProbe.h"
 #include "text/TextTestSupport.h"
 
 #include "graphics/GrpObj.h"
@@ -326,7 +327,7 @@ TEST_F(TextObjFittingTest, ALetterGrowingFromTheSmallestSizeIsLaidOutAtAFewSizes
     EXPECT_EQ(t->fontInfo.size, 9846);
     // 14 doublings and 11 halvings to 9999 steps, the layouts before them (the step to see
     // whether the text can grow, the step back and the first shrink) and the two the steps end with.
-    EXPECT_LE(CTextObj::s_fitLayouts, 30);
+    EXPECT_LE(LxWorkProbe::Read("CTextObj.FitLayouts"), 30);
     EXPECT_LE(LxFontInstance::CreatedCount() - created, 30u);
 }
 
@@ -352,7 +353,7 @@ TEST_F(TextObjFittingTest, TextsHoldingBlocksAtTheEndsOfTheSizeRangeAreLaidOutAt
         const uint64_t created = LxFontInstance::CreatedCount();
         const std::unique_ptr<CTextObj> t = c.make();
         ASSERT_TRUE(t) << c.name;
-        EXPECT_LE(CTextObj::s_fitLayouts, 40) << c.name;
+        EXPECT_LE(LxWorkProbe::Read("CTextObj.FitLayouts"), 40) << c.name;
         EXPECT_LE(LxFontInstance::CreatedCount() - created, 60u) << c.name;
     }
 }

@@ -8,6 +8,7 @@
 #include "layout/LxDoc.h"
 #include "layout/ObjectTestSupport.h"
 #include "platform/LxDC.h"
+#include "platform/LxWorkProbe.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
 #include "text/LxString.h"
@@ -174,14 +175,14 @@ TEST_F(PageDrawingWork, CalendarsStopDrawingTheirTextsAtTheBound)
     for (int i = 0; i < 100; ++i)
         group->AddObject(MakeLxObj<CCalendarObj>(RECT(0, 0, 3000, 1500)).release());
     doc->AddObject(group.release(), FALSE);
-    const qint64 before = CLxString::DrawnGlyphCount();
+    const qint64 before = LxWorkProbe::Read("CLxString.DrawnGlyphCount");
     const auto [whole, work] = Print();
     ASSERT_TRUE(whole);
-    const qint64 glyphs = CLxString::DrawnGlyphCount() - before;
+    const qint64 glyphs = LxWorkProbe::Read("CLxString.DrawnGlyphCount") - before;
     ASSERT_GT(glyphs, 100 * 60);
 
     const PageWorkBound bound(work / 10);
-    const qint64 start = CLxString::DrawnGlyphCount();
+    const qint64 start = LxWorkProbe::Read("CLxString.DrawnGlyphCount");
     EXPECT_FALSE(Print().first);
-    EXPECT_LE(CLxString::DrawnGlyphCount() - start, glyphs / 10 + glyphs / 100);
+    EXPECT_LE(LxWorkProbe::Read("CLxString.DrawnGlyphCount") - start, glyphs / 10 + glyphs / 100);
 }

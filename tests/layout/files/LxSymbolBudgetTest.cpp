@@ -5,6 +5,7 @@
 #include "layout/files/LegacyLayoutBuilder.h"
 #include "layout/EveryClassLayout.h"
 #include "barcode/SeriesLabel.h"
+#include "platform/LxWorkProbe.h"
 
 #include "barcode/AztecSeries.h"
 #include "barcode/BcdObj.h"
@@ -52,7 +53,7 @@ protected:
 // Encodings made anew by the two-dimensional code layer and the Aztec encoder.
 int64_t EncoderRuns()
 {
-    return LxCode2D::EncoderRuns() + AztecSeries::EncoderRuns();
+    return LxWorkProbe::Read("LxCode2D.EncoderRuns") + LxWorkProbe::Read("AztecSeries.EncoderRuns");
 }
 
 // Digits that no earlier symbol of this process held, `length` of them.

@@ -3,6 +3,7 @@
 // budget is refused with a message that names text, and what it lays out stops at the budget.
 #include "layout/ObjectTestSupport.h"
 #include "layout/EveryClassLayout.h"
+#include "platform/LxWorkProbe.h"
 
 #include "graphics/GrpObj.h"
 #include "layout/LayoutPage.h"
@@ -151,9 +152,9 @@ TEST_F(LxTextBudgetTest, AReadStopsAtTheTextTheBudgetRefusesInEitherFormat)
         SCOPED_TRACE(suffix);
         const QString path = m_dir.filePath(QStringLiteral("cells.") + QLatin1String(suffix));
         SaveTexts(path, Holder::Cells, 300, kLetters);
-        const qint64 refusedBefore = LxTextBudget::RefusedInAll();
+        const qint64 refusedBefore = LxWorkProbe::Read("LxTextBudget.RefusedInAll");
         const TextBudgetRead read = ReadLayout(path);
-        const qint64 refused = LxTextBudget::RefusedInAll() - refusedBefore;
+        const qint64 refused = LxWorkProbe::Read("LxTextBudget.RefusedInAll") - refusedBefore;
         EXPECT_FALSE(read.opened);
         ASSERT_EQ(read.messages.size(), 1u);
         EXPECT_EQ(read.messages[0].text, LxTextBudget::Message());
@@ -183,9 +184,9 @@ TEST_F(LxTextBudgetTest, ARecordStopsAtTheTextTheBudgetRefuses)
         text->SetMergeField(link.GetMergeField(0), 0);
         table->GetCellAt(i + 1, 1)->SetContent(std::move(text));
     }
-    const qint64 refusedBefore = LxTextBudget::RefusedInAll();
+    const qint64 refusedBefore = LxWorkProbe::Read("LxTextBudget.RefusedInAll");
     doc.ApplyMergeToObjects(TRUE, TRUE);
-    const qint64 refused = LxTextBudget::RefusedInAll() - refusedBefore;
+    const qint64 refused = LxWorkProbe::Read("LxTextBudget.RefusedInAll") - refusedBefore;
     EXPECT_EQ(doc.m_recordOverBudget.excess, LxSymbolBudget::TextTooLong);
     EXPECT_GE(refused, 1);
     EXPECT_LE(refused, kLetters + 1);

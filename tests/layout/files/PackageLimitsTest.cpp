@@ -6,6 +6,7 @@
 #include "layout/PageTestSupport.h"
 #include "common/MessageRecorder.h"
 #include "common/WorkingFolders.h"
+#include "platform/LxWorkProbe.h"
 #include "resources/CnStringIds.h"
 
 #include "layout/LayoutPageList.h"
@@ -285,9 +286,9 @@ TEST_F(PackageLimitsTest, TheCellsOfTablesInAGroupInACellHoldTheCellLimitInBothF
                 d.CloseLockFile();
             }
             CLxDoc d;
-            const int64_t before = CTableCell::Made();
+            const int64_t before = LxWorkProbe::Read("CTableCell.Made");
             const auto [ok, messages] = Open(d, Path(name));
-            const int64_t made = CTableCell::Made() - before;
+            const int64_t made = LxWorkProbe::Read("CTableCell.Made") - before;
             EXPECT_EQ(ok, loads ? TRUE : FALSE) << name << " " << cells;
             EXPECT_EQ(messages, loads ? std::vector<UINT>{} : std::vector<UINT>{CnStr::FailedToOpen}) << name;
             // Each grid is made once; past the limit only the table that passed it keeps a cell.
