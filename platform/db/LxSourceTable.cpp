@@ -1,9 +1,11 @@
 #include "platform/db/LxSourceTable.h"
 
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxSqlStatement.h"
 #include "platform/db/LxSqliteDatabase.h"
+#include "resources/CnStringIds.h"
 
 #include <QDate>
 #include <QLocale>
@@ -103,6 +105,16 @@ bool ReadDate(const QString& text, double& oleDays)
 } // namespace
 
 const char* const LxSourceTable::kTooManyColumns = "Too many fields defined.";
+
+void LxSourceTable::RefuseCells()
+{
+    throw LxDbError(LX_E_FAIL, LxResourceStrings::LoadString(CnStr::SourceCells).arg(kMaxCells));
+}
+
+void LxSourceTable::RefuseText()
+{
+    throw LxDbError(LX_E_FAIL, LxResourceStrings::LoadString(CnStr::SourceText).arg(kMaxTextChars));
+}
 
 namespace {
 

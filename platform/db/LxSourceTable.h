@@ -29,6 +29,9 @@ public:
     // in all: a sparse or repetitive file is refused before its rectangle is filled.
     static constexpr qint64 kMaxCells = qint64(4) << 20;
     static constexpr qint64 kMaxTextChars = qint64(64) << 20;
+    // The refusals of a source past those bounds, each naming its bound.
+    [[noreturn]] static void RefuseCells();
+    [[noreturn]] static void RefuseText();
 
     // maxScanRows below 1 scans every row. nameFilter, when given, rewrites each name read
     // from the first row before empty and repeated names are replaced.

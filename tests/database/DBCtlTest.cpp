@@ -1,3 +1,5 @@
+#include "XmlNodeCount.h"
+
 #include "database/DBCtl.h"
 #include "database/DBCtlOwner.h"
 #include "database/JetVersion.h"
@@ -7,6 +9,7 @@
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
+#include "platform/db/LxHtmlReader.h"
 #include "platform/db/LxRecordset.h"
 #include "platform/db/LxSqliteDatabase.h"
 
@@ -334,6 +337,39 @@ TEST_F(DBCtlTest, HtmlTablesByCaptionThenNumber)
         }
     }
     EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(DBCtlTest, HtmlPagesAreReadAsTheyComeWithoutTheirTree)
+{
+    // 1,000,000 rows: the page's tree would hold three nodes a row.
+    QByteArray page = "<html><body><table><caption>Big</caption>";
+    page.reserve(26000000);
+    for (int r = 0; r < 1000000; ++r)
+        page += "<tr><td> " + QByteArray::number(r) + "\n row</td></tr>\n";
+    page += "</table></body></html>";
+    XmlNodeCount nodes;
+    LxHtmlReader reader;
+    ASSERT_TRUE(reader.Parse(page));
+    EXPECT_EQ(nodes.PeakNodes(), 0);
+    ASSERT_EQ(reader.Tables().size(), 1U);
+    EXPECT_EQ(reader.Tables()[0].name, QStringLiteral("Big"));
+    ASSERT_EQ(reader.Tables()[0].RowCount(), 1000000U);
+    EXPECT_EQ(reader.Tables()[0].Row(0), QStringList{"0 row"});
+    EXPECT_EQ(reader.Tables()[0].Row(999999), QStringList{"999999 row"});
+}
+
+TEST_F(DBCtlTest, HtmlPagesPastABoundAreRefusedNamingIt)
+{
+    QByteArray tables;
+    for (int k = 0; k < LxHtmlReader::kMaxTables; ++k)
+        tables += "<table><tr><td>x</td></tr></table>";
+    const QString most = Write(QStringLiteral("most.html"), tables);
+    const QString over = Write(QStringLiteral("over.html"), tables + "<table></table>");
+    CDBCtl ctl(&m_owner);
+    EXPECT_TRUE(ctl.Open(most, QStringLiteral("most.html"), QStringLiteral("html"), TRUE, TRUE));
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_FALSE(ctl.Open(over, QStringLiteral("over.html"), QStringLiteral("html"), TRUE, TRUE));
+    EXPECT_EQ(m_messages, QStringList{"This page has more than 4096 tables. A data source can give at most that many."});
 }
 
 TEST_F(DBCtlTest, FolderTextFilesAreListedAndReadWhenNamed)
