@@ -119,22 +119,24 @@ public:
     {
         for (const auto& w : wanted)
             w.second->clear();
-        std::vector<bool> plain(wanted.size(), false);
+        // Bit k: the k-th name has its value from outside any namespace.
+        unsigned plain = 0;
         for (int more = xmlTextReaderMoveToFirstAttribute(m_reader); more == 1;
              more = xmlTextReaderMoveToNextAttribute(m_reader)) {
             if (xmlTextReaderIsNamespaceDecl(m_reader) == 1)
                 continue;
             const xmlChar* name = xmlTextReaderConstLocalName(m_reader);
             const bool inNamespace = xmlTextReaderConstNamespaceUri(m_reader) != nullptr;
-            size_t k = 0;
+            unsigned bit = 1;
             for (const auto& w : wanted) {
-                if (w.first == name && !plain[k] && (!inNamespace || w.second->isNull())) {
+                if (w.first == name && !(plain & bit) && (!inNamespace || w.second->isNull())) {
                     *w.second = Utf8(xmlTextReaderConstValue(m_reader));
                     if (w.second->isNull())
                         *w.second = QLatin1String("");
-                    plain[k] = !inNamespace;
+                    if (!inNamespace)
+                        plain |= bit;
                 }
-                ++k;
+                bit <<= 1;
             }
         }
         xmlTextReaderMoveToElement(m_reader);

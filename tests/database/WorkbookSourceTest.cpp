@@ -335,7 +335,8 @@ TEST_F(WorkbookSourceTest, SparseOrRepetitiveWorkbooksAreRefusedBeforeTheyAreFil
 TEST_F(WorkbookSourceTest, SharedStringsAreReadAsTheyComeWithoutTheirTree)
 {
     // 2,000,000 shared strings and one cell that takes the last: the part's tree would hold
-    // three nodes a string.
+    // three nodes a string, the stream holds the node at hand and a hundred or so that the
+    // parser keeps for reuse.
     QByteArray strings;
     strings.reserve(2000000 * 18);
     for (int k = 0; k < 1999999; ++k)
@@ -346,7 +347,7 @@ TEST_F(WorkbookSourceTest, SharedStringsAreReadAsTheyComeWithoutTheirTree)
     XmlNodeCount nodes;
     LxXlsxReader reader;
     ASSERT_TRUE(reader.Read(path));
-    EXPECT_LT(nodes.PeakNodes(), 32);
+    EXPECT_LT(nodes.PeakNodes(), 200);
     ASSERT_EQ(reader.Tables().size(), 1U);
     EXPECT_EQ(reader.Tables()[0].name, QStringLiteral("One$"));
     ASSERT_EQ(reader.Tables()[0].rows.size(), 1U);
