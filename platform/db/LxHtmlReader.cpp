@@ -222,24 +222,21 @@ void PageReader::Push(QByteArrayView piece, bool end)
         m_parser = htmlCreatePushParserCtxt(&m_sax, this, piece.data(), int(first), nullptr, XML_CHAR_ENCODING_NONE);
         if (!m_parser)
             throw std::bad_alloc();
-        htmlCtxtUseOptions(m_parser, HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
-                                         HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT);
+        htmlCtxtUseOptions(m_parser, HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                         HTML_PARSE_COMPACT);
         htmlParseChunk(m_parser, piece.data() + first, int(piece.size() - first), end ? 1 : 0);
     } else {
         htmlParseChunk(m_parser, piece.data(), int(piece.size()), end ? 1 : 0);
     }
     switch (m_refusal) {
-    case Refusal::None:
-        return;
+    case Refusal::None: return;
     case Refusal::Bytes:
         throw LxDbError(LX_E_FAIL,
                         LxResourceStrings::LoadString(IDS_SOURCE_TOO_LARGE).arg(LxHtmlReader::kMaxBytes >> 20));
     case Refusal::Tables:
         throw LxDbError(LX_E_FAIL, LxResourceStrings::LoadString(IDS_SOURCE_TABLES).arg(LxHtmlReader::kMaxTables));
-    case Refusal::Cells:
-        LxSourceTable::RefuseCells();
-    case Refusal::Text:
-        LxSourceTable::RefuseText();
+    case Refusal::Cells: LxSourceTable::RefuseCells();
+    case Refusal::Text: LxSourceTable::RefuseText();
     }
 }
 

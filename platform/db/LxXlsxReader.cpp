@@ -303,14 +303,10 @@ struct Sheet {
     LxVariant Value(const SheetCell& cell) const
     {
         switch (cell.kind) {
-        case SheetCell::Text:
-            return LxVariant::Str(text.mid(cell.begin, cell.length));
-        case SheetCell::Boolean:
-            return LxVariant::Bool(cell.number != 0);
-        case SheetCell::Date:
-            return LxVariant::Date(cell.number);
-        case SheetCell::Number:
-            break;
+        case SheetCell::Text: return LxVariant::Str(text.mid(cell.begin, cell.length));
+        case SheetCell::Boolean: return LxVariant::Bool(cell.number != 0);
+        case SheetCell::Date: return LxVariant::Date(cell.number);
+        case SheetCell::Number: break;
         }
         return LxVariant::R8(cell.number);
     }
@@ -444,8 +440,8 @@ bool Workbook::ReadBook(std::vector<SheetEntry>& sheets, std::vector<NamedRange>
             QString local;
             xml.Attributes({{nameAttribute, &name}, {localSheetId, &local}});
             // Names of one sheet and the application's own (print areas, filters) are no tables.
-            collecting = !xml.IsEmpty() && !name.isEmpty() && !name.startsWith(QLatin1String("_xlnm.")) &&
-                         local.isEmpty();
+            collecting =
+                !xml.IsEmpty() && !name.isEmpty() && !name.startsWith(QLatin1String("_xlnm.")) && local.isEmpty();
             text.clear();
         } else if (collecting && xml.IsText() && depth >= 3) {
             const QString piece = xml.Text();
@@ -667,8 +663,7 @@ bool Workbook::FinishCell(CellParts& cell, Sheet& sheet)
         if (!ReadNumber(cell.value, d))
             return false;
         const int style = cell.style.toInt();
-        if (style >= 0 && size_t(style) < m_dateStyles.size() && m_dateStyles[size_t(style)] && d >= 0 &&
-            d < 2958466) {
+        if (style >= 0 && size_t(style) < m_dateStyles.size() && m_dateStyles[size_t(style)] && d >= 0 && d < 2958466) {
             // Serial numbers count from 1900-01-01 as 1 with the 29 February 1900 that never
             // was, or from 1904-01-01 as 0.
             value = LxVariant::Date(m_1904 ? d + 1462 : (d < 60 ? d + 1 : d));

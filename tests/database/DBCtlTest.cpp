@@ -369,7 +369,8 @@ TEST_F(DBCtlTest, HtmlPagesPastABoundAreRefusedNamingIt)
     const QString over = Write(QStringLiteral("over.html"), tables + "<table></table>");
     CDBCtl ctl(&m_owner);
     EXPECT_FALSE(ctl.Open(over, QStringLiteral("over.html"), QStringLiteral("html"), TRUE, TRUE));
-    EXPECT_EQ(m_messages, QStringList{"This page has more than 4096 tables. A data source can give at most that many."});
+    EXPECT_EQ(m_messages,
+              QStringList{"This page has more than 4096 tables. A data source can give at most that many."});
 }
 
 TEST_F(DBCtlTest, FolderTextFilesAreListedAndReadWhenNamed)

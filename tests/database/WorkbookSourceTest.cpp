@@ -83,14 +83,16 @@ protected:
     // shared strings, and `sheets` more sheet entries in the book.
     QString WriteBook(const char* name, const QByteArray& cells, const QByteArray& strings, int sheets = 0)
     {
-        const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+        const QByteArray ns =
+            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
         QByteArray book = "<workbook " + ns + "><sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/>";
         for (int k = 0; k < sheets; ++k)
             book += "<sheet name=\"S" + QByteArray::number(k) + "\" r:id=\"x\"/>";
         book += "</sheets></workbook>";
-        const QByteArray rels = "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
-                                "</Relationships>";
+        const QByteArray rels =
+            "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+            "</Relationships>";
         const QString path = Path(name);
         EXPECT_TRUE(LxZipArchive::Create(
             path, {{QStringLiteral("xl/workbook.xml"), QString(), book},
@@ -342,7 +344,8 @@ TEST_F(WorkbookSourceTest, SharedStringsAreReadAsTheyComeWithoutTheirTree)
     for (int k = 0; k < 1999999; ++k)
         strings += "<si><t>a</t></si>";
     strings += "<si><r><t>la</t></r><rPh><t>x</t></rPh><r><t>st</t></r></si>";
-    const QString path = WriteBook("strings.xlsx", "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>1999999</v></c></row>", strings);
+    const QString path =
+        WriteBook("strings.xlsx", "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>1999999</v></c></row>", strings);
     strings = QByteArray();
     XmlNodeCount nodes;
     LxXlsxReader reader;
@@ -383,8 +386,9 @@ TEST_F(WorkbookSourceTest, WorkbooksPastABoundAreRefusedNamingIt)
         QString message;
     };
     const Case cases[] = {
-        {huge, "The part \"xl/sharedStrings.xml\" of this workbook is larger than 256 MB unpacked. A data source can "
-               "give at most that much."},
+        {huge,
+         "The part \"xl/sharedStrings.xml\" of this workbook is larger than 256 MB unpacked. A data source can "
+         "give at most that much."},
         {WriteBook("sheets.xlsx", QByteArray(), QByteArray(), 4096),
          "This workbook has more than 4096 sheets. A data source can give at most that many."},
     };
