@@ -93,7 +93,7 @@ protected:
         const QByteArray rels =
             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
             "</Relationships>";
-        const QString path = Path(name);
+        QString path = Path(name);
         EXPECT_TRUE(LxZipArchive::Create(
             path, {{QStringLiteral("xl/workbook.xml"), QString(), book},
                    {QStringLiteral("xl/_rels/workbook.xml.rels"), QString(), rels},
