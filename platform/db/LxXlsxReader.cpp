@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -281,7 +282,8 @@ struct SheetCell {
 
 struct Sheet {
     QString name;
-    std::vector<SheetCell> cells;
+    // In blocks: a large sheet is never moved to grow.
+    std::deque<SheetCell> cells;
     QString text;
 
     void Add(int row, int column, const LxVariant& value)
