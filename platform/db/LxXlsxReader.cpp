@@ -197,9 +197,20 @@ int XmlPart::ReadPiece(void* context, char* buffer, int size)
 
 bool ReadNumber(const QString& text, double& out)
 {
-    const QByteArray a = text.trimmed().toLatin1();
-    const auto r = std::from_chars(a.constData(), a.constData() + a.size(), out);
-    return !a.isEmpty() && r.ec == std::errc() && r.ptr == a.constData() + a.size() && std::isfinite(out);
+    // Every number cell comes here: a short one is converted on the stack.
+    const QStringView v = QStringView(text).trimmed();
+    char buffer[64];
+    QByteArray longer;
+    const char* a = buffer;
+    if (v.size() <= qsizetype(sizeof buffer)) {
+        for (qsizetype i = 0; i < v.size(); ++i)
+            buffer[i] = v[i].unicode() < 0x100 ? char(v[i].unicode()) : '?';
+    } else {
+        longer = v.toLatin1();
+        a = longer.constData();
+    }
+    const auto r = std::from_chars(a, a + v.size(), out);
+    return !v.isEmpty() && r.ec == std::errc() && r.ptr == a + v.size() && std::isfinite(out);
 }
 
 // A number format that shows a date or time: the built-in ones, and codes with date or time
