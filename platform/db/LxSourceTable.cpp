@@ -170,18 +170,6 @@ int LxSourceTable::GuessType(const std::vector<const QString*>& values)
     return guess.Type();
 }
 
-void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const std::vector<QStringList>& rows,
-                           bool header, int maxScanRows, const std::function<QString(const QString&)>& nameFilter)
-{
-    const auto passes = [&rows](const std::function<void(QStringList&)>& each) {
-        for (const QStringList& row : rows) {
-            QStringList shared = row;
-            each(shared);
-        }
-    };
-    Create(db, table, RowPasses(passes), header, maxScanRows, nameFilter);
-}
-
 void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const RowPasses& rows, bool header,
                            int maxScanRows, const std::function<QString(const QString&)>& nameFilter)
 {
