@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <libxml/HTMLparser.h>
+#include <libxml/encoding.h>
 
 #include <algorithm>
 #include <new>
@@ -217,9 +218,15 @@ void PageReader::Push(QByteArrayView piece, bool end)
     if (m_bytes > LxHtmlReader::kMaxBytes) {
         m_refusal = Refusal::Bytes;
     } else if (!m_parser) {
-        // The first bytes go with the parser's creation: they tell it the page's encoding.
+        // As the parser of a whole page does: a byte order mark or the first characters tell
+        // the encoding, else the page is taken as UTF-8 until a meta element names another
+        // or a byte shows it is none.
         const qsizetype first = std::min<qsizetype>(piece.size(), 4);
-        m_parser = htmlCreatePushParserCtxt(&m_sax, this, piece.data(), int(first), nullptr, XML_CHAR_ENCODING_NONE);
+        const xmlCharEncoding detected =
+            first == 4 ? xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(piece.data()), 4)
+                       : XML_CHAR_ENCODING_NONE;
+        m_parser = htmlCreatePushParserCtxt(&m_sax, this, piece.data(), int(first), nullptr,
+                                            detected == XML_CHAR_ENCODING_NONE ? XML_CHAR_ENCODING_UTF8 : detected);
         if (!m_parser)
             throw std::bad_alloc();
         htmlCtxtUseOptions(m_parser, HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |

@@ -358,6 +358,30 @@ TEST_F(DBCtlTest, HtmlPagesAreReadAsTheyComeWithoutTheirTree)
     EXPECT_EQ(reader.Tables()[0].Row(999999), QStringList{"999999 row"});
 }
 
+TEST_F(DBCtlTest, HtmlPageEncodingsReadAsTheyCome)
+{
+    const QString cell = QStringLiteral("M\u00fcller \u20ac");
+    const QString page = "<html><body><table><tr><td>" + cell + "</td></tr></table></body></html>";
+    QByteArray le("\xFF\xFE", 2);
+    for (QChar c : page)
+        le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    const QByteArray meta =
+        "<html><head><meta charset=\"windows-1252\"></head><body><table><tr><td>M\xFCller \x80"
+        "</td></tr></table></body></html>";
+    // A character split between two pieces of what is pushed to the parser.
+    QByteArray split = "<html><body><table><tr><td>" + QByteArray(65536 - 29, ' ') + cell.toUtf8() + "</td></tr>";
+    ASSERT_EQ(split.indexOf("\xC3\xBC"), 65535);
+    split += "</table></body></html>";
+    const std::pair<const char*, QByteArray> pages[] = {
+        {"utf8.html", page.toUtf8()}, {"le.html", le}, {"meta.html", meta}, {"split.html", split}};
+    for (const auto& [name, bytes] : pages) {
+        LxHtmlReader reader;
+        ASSERT_TRUE(reader.Read(Write(QString::fromLatin1(name), bytes))) << name;
+        ASSERT_EQ(reader.Tables().size(), 1U) << name;
+        EXPECT_EQ(reader.Tables()[0].Row(0), QStringList{cell}) << name;
+    }
+}
+
 TEST_F(DBCtlTest, HtmlPagesPastABoundAreRefusedNamingIt)
 {
     QByteArray tables;
