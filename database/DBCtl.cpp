@@ -298,24 +298,29 @@ bool CDBCtl::OpenSource(const QString& path, const QString& fileName, const QStr
     if (!IsText(extension) && !html && !xml)
         return false;
 
-    std::optional<QByteArray> bytes = ReadSourceBytes(path);
-    if (!bytes)
-        return false;
     auto db = std::make_shared<LxSqliteDatabase>(QString(), false, true);
     if (html) {
+        // A page is read as it comes from the file: what is held is its tables' text.
         LxHtmlReader reader;
-        if (!reader.Parse(*bytes))
+        if (!reader.Read(path))
             return false;
-        for (const LxHtmlReader::Table& table : reader.Tables())
-            LxSourceTable::Create(*db, table.name, table.rows, header, m_maxScanRows);
-    } else if (xml) {
-        LxXmlRowsetReader reader;
-        if (!reader.Parse(*bytes))
-            return false;
-        LxSourceTable::CreateTyped(*db, QStringLiteral("XMLfile"), reader.Columns(), reader.Rows());
+        for (const LxHtmlReader::Table& table : reader.Tables()) {
+            const auto rows = [&table](const std::function<void(QStringList&)>& each) { table.Rows(each); };
+            LxSourceTable::Create(*db, table.name, LxSourceTable::RowPasses(rows), header, m_maxScanRows);
+        }
     } else {
-        LoadTextTable(*db, std::move(*bytes), fileName, header, m_maxScanRows);
-        ListFolderTextFiles(*db, path, header, m_maxScanRows);
+        std::optional<QByteArray> bytes = ReadSourceBytes(path);
+        if (!bytes)
+            return false;
+        if (xml) {
+            LxXmlRowsetReader reader;
+            if (!reader.Parse(*bytes))
+                return false;
+            LxSourceTable::CreateTyped(*db, QStringLiteral("XMLfile"), reader.Columns(), reader.Rows());
+        } else {
+            LoadTextTable(*db, std::move(*bytes), fileName, header, m_maxScanRows);
+            ListFolderTextFiles(*db, path, header, m_maxScanRows);
+        }
     }
     db->MakeReadOnly();
     m_connection->SetMode(m_mode);

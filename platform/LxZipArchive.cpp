@@ -9,8 +9,11 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -444,4 +447,35 @@ std::optional<QByteArray> LxZipArchive::ReadMember(const QString& archive, const
     }
     Zip().discard(za);
     return out;
+}
+
+LxZipArchive::MemberPieces LxZipArchive::OpenMember(const QString& archive, const QString& name, qint64* size)
+{
+    if (!OpenZip(nullptr))
+        return {};
+    int code = 0;
+    zip_t* za = Zip().open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!za)
+        return {};
+    const zip_int64_t index = Zip().name_locate(za, name.toUtf8().constData(), 0);
+    zip_stat_t st;
+    Zip().stat_init(&st);
+    zip_file_t* zf = nullptr;
+    if (index >= 0 && Zip().stat_index(za, zip_uint64_t(index), 0, &st) == 0 &&
+        !((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE))
+        zf = Zip().fopen_index(za, zip_uint64_t(index), 0);
+    if (!zf) {
+        Zip().discard(za);
+        return {};
+    }
+    if (size)
+        *size = (st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(INT64_MAX) ? qint64(st.size) : -1;
+    const std::shared_ptr<zip_file_t> file(zf, [za](zip_file_t* f) {
+        Zip().fclose(f);
+        Zip().discard(za);
+    });
+    return [file](char* buffer, qint64 capacity) -> qint64 {
+        const zip_int64_t n = Zip().fread(file.get(), buffer, zip_uint64_t(std::max<qint64>(capacity, 0)));
+        return n < 0 ? -1 : qint64(n);
+    };
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,15 @@ public:
     // The data of one member, read whole; none when the file is no readable archive, the
     // member is missing, encrypted or larger than maxSize, or its data is damaged.
     static std::optional<QByteArray> ReadMember(const QString& archive, const QString& name, qint64 maxSize);
+
+    // One member inflated piece by piece, for readers that keep only what they take from it:
+    // each call fills up to `size` bytes of `buffer` and answers how many, 0 at the member's
+    // end and -1 when its data is damaged. Empty when the file is no readable archive or the
+    // member is missing or encrypted. The archive stays open while the function lives.
+    // `size`, when given, receives the size the archive states for the member unpacked
+    // (-1 when it states none), which its data may belie.
+    using MemberPieces = std::function<qint64(char* buffer, qint64 size)>;
+    static MemberPieces OpenMember(const QString& archive, const QString& name, qint64* size = nullptr);
 
     // A relative path of non-empty components none of which is "." or ".."; "/" and "\"
     // both count as separators, and a trailing "/" marks a folder.

@@ -1,9 +1,11 @@
 #include "platform/db/LxSourceTable.h"
 
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxSqlStatement.h"
 #include "platform/db/LxSqliteDatabase.h"
+#include "resources/CnStringIds.h"
 
 #include <QDate>
 #include <QLocale>
@@ -104,6 +106,16 @@ bool ReadDate(const QString& text, double& oleDays)
 
 const char* const LxSourceTable::kTooManyColumns = "Too many fields defined.";
 
+void LxSourceTable::RefuseCells()
+{
+    throw LxDbError(LX_E_FAIL, LxResourceStrings::LoadString(CnStr::SourceCells).arg(kMaxCells));
+}
+
+void LxSourceTable::RefuseText()
+{
+    throw LxDbError(LX_E_FAIL, LxResourceStrings::LoadString(CnStr::SourceText).arg(kMaxTextChars));
+}
+
 namespace {
 
 void CheckSourceWidth(qint64 width)
@@ -156,18 +168,6 @@ int LxSourceTable::GuessType(const std::vector<const QString*>& values)
     for (const QString* v : values)
         guess.Add(v);
     return guess.Type();
-}
-
-void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const std::vector<QStringList>& rows,
-                           bool header, int maxScanRows, const std::function<QString(const QString&)>& nameFilter)
-{
-    const auto passes = [&rows](const std::function<void(QStringList&)>& each) {
-        for (const QStringList& row : rows) {
-            QStringList shared = row;
-            each(shared);
-        }
-    };
-    Create(db, table, RowPasses(passes), header, maxScanRows, nameFilter);
 }
 
 void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const RowPasses& rows, bool header,

@@ -29,15 +29,16 @@ public:
     // in all: a sparse or repetitive file is refused before its rectangle is filled.
     static constexpr qint64 kMaxCells = qint64(4) << 20;
     static constexpr qint64 kMaxTextChars = qint64(64) << 20;
+    // The refusals of a source past those bounds, each naming its bound.
+    [[noreturn]] static void RefuseCells();
+    [[noreturn]] static void RefuseText();
 
-    // maxScanRows below 1 scans every row. nameFilter, when given, rewrites each name read
-    // from the first row before empty and repeated names are replaced.
-    static void Create(LxSqliteDatabase& db, const QString& table, const std::vector<QStringList>& rows, bool header,
-                       int maxScanRows, const std::function<QString(const QString&)>& nameFilter = {});
     // The rows of a source read in passes: each call hands every row in turn to `row`, which
     // may take the list. Create from them reads them twice and holds none: first for the
     // width, the names and the types, then to insert them. A pass may throw (the first, for
-    // a source it cannot read): nothing is made then.
+    // a source it cannot read): nothing is made then. maxScanRows below 1 scans every row.
+    // nameFilter, when given, rewrites each name read from the first row before empty and
+    // repeated names are replaced.
     using RowPasses = std::function<void(const std::function<void(QStringList&)>& row)>;
     static void Create(LxSqliteDatabase& db, const QString& table, const RowPasses& rows, bool header, int maxScanRows,
                        const std::function<QString(const QString&)>& nameFilter = {});

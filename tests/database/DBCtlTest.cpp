@@ -1,3 +1,5 @@
+#include "XmlNodeCount.h"
+
 #include "database/DBCtl.h"
 #include "database/DBCtlOwner.h"
 #include "database/JetVersion.h"
@@ -7,6 +9,7 @@
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
+#include "platform/db/LxHtmlReader.h"
 #include "platform/db/LxRecordset.h"
 #include "platform/db/LxSqliteDatabase.h"
 
@@ -334,6 +337,64 @@ TEST_F(DBCtlTest, HtmlTablesByCaptionThenNumber)
         }
     }
     EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(DBCtlTest, HtmlPagesAreReadAsTheyComeWithoutTheirTree)
+{
+    // 1,000,000 rows: the page's tree would hold three nodes a row.
+    QByteArray page = "<html><body><table><caption>Big</caption>";
+    page.reserve(26000000);
+    for (int r = 0; r < 1000000; ++r)
+        page += "<tr><td> " + QByteArray::number(r) + "\n row</td></tr>\n";
+    page += "</table></body></html>";
+    XmlNodeCount nodes;
+    LxHtmlReader reader;
+    ASSERT_TRUE(reader.Parse(page));
+    EXPECT_EQ(nodes.PeakNodes(), 0);
+    ASSERT_EQ(reader.Tables().size(), 1U);
+    EXPECT_EQ(reader.Tables()[0].name, QStringLiteral("Big"));
+    ASSERT_EQ(reader.Tables()[0].RowCount(), 1000000U);
+    EXPECT_EQ(reader.Tables()[0].Row(0), QStringList{"0 row"});
+    EXPECT_EQ(reader.Tables()[0].Row(999999), QStringList{"999999 row"});
+}
+
+TEST_F(DBCtlTest, HtmlPageEncodingsReadAsTheyCome)
+{
+    const QString cell = QStringLiteral("M\u00fcller \u20ac");
+    const QString page = "<html><body><table><tr><td>" + cell + "</td></tr></table></body></html>";
+    QByteArray le("\xFF\xFE", 2);
+    for (QChar c : page)
+        le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    const QByteArray meta =
+        "<html><head><meta charset=\"windows-1252\"></head><body><table><tr><td>M\xFCller \x80"
+        "</td></tr></table></body></html>";
+    // A character split between two pieces of what is pushed to the parser.
+    QByteArray split = "<html><body><table><tr><td>" + QByteArray(65536 - 29, ' ') + cell.toUtf8() + "</td></tr>";
+    ASSERT_EQ(split.indexOf("\xC3\xBC"), 65535);
+    split += "</table></body></html>";
+    const std::pair<const char*, QByteArray> pages[] = {
+        {"utf8.html", page.toUtf8()}, {"le.html", le}, {"meta.html", meta}, {"split.html", split}};
+    for (const auto& [name, bytes] : pages) {
+        LxHtmlReader reader;
+        ASSERT_TRUE(reader.Read(Write(QString::fromLatin1(name), bytes))) << name;
+        ASSERT_EQ(reader.Tables().size(), 1U) << name;
+        EXPECT_EQ(reader.Tables()[0].Row(0), QStringList{cell}) << name;
+    }
+}
+
+TEST_F(DBCtlTest, HtmlPagesPastABoundAreRefusedNamingIt)
+{
+    QByteArray tables;
+    for (int k = 0; k < LxHtmlReader::kMaxTables; ++k)
+        tables += "<table><tr><td>x</td></tr></table>";
+    LxHtmlReader most;
+    ASSERT_TRUE(most.Parse(tables));
+    EXPECT_EQ(most.Tables().size(), size_t(LxHtmlReader::kMaxTables));
+    const QString over = Write(QStringLiteral("over.html"), tables + "<table></table>");
+    CDBCtl ctl(&m_owner);
+    EXPECT_FALSE(ctl.Open(over, QStringLiteral("over.html"), QStringLiteral("html"), TRUE, TRUE));
+    EXPECT_EQ(m_messages,
+              QStringList{"This page has more than 4096 tables. A data source can give at most that many."});
 }
 
 TEST_F(DBCtlTest, FolderTextFilesAreListedAndReadWhenNamed)

@@ -1,9 +1,11 @@
 #include "SourceRows.h"
+#include "XmlNodeCount.h"
 
 #include "database/DBCtl.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxZipArchive.h"
 #include "platform/db/LxXlsReader.h"
+#include "platform/db/LxXlsxReader.h"
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -75,6 +77,30 @@ protected:
         workbook_define_name(book, "Contacts!Local", "=Contacts!$A$1:$A$2");
         EXPECT_EQ(workbook_close(book), LXW_NO_ERROR);
         return QString::fromUtf8(file);
+    }
+
+    // A workbook of one sheet "One" written part by part: its worksheet's cells and its
+    // shared strings, and `sheets` more sheet entries in the book.
+    QString WriteBook(const char* name, const QByteArray& cells, const QByteArray& strings, int sheets = 0)
+    {
+        const QByteArray ns =
+            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+        QByteArray book = "<workbook " + ns + "><sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/>";
+        for (int k = 0; k < sheets; ++k)
+            book += "<sheet name=\"S" + QByteArray::number(k) + "\" r:id=\"x\"/>";
+        book += "</sheets></workbook>";
+        const QByteArray rels =
+            "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+            "</Relationships>";
+        QString path = Path(name);
+        EXPECT_TRUE(LxZipArchive::Create(
+            path, {{QStringLiteral("xl/workbook.xml"), QString(), book},
+                   {QStringLiteral("xl/_rels/workbook.xml.rels"), QString(), rels},
+                   {QStringLiteral("xl/worksheets/sheet1.xml"), QString(),
+                    "<worksheet " + ns + "><sheetData>" + cells + "</sheetData></worksheet>"},
+                   {QStringLiteral("xl/sharedStrings.xml"), QString(), "<sst " + ns + ">" + strings + "</sst>"}}));
+        return path;
     }
 
     QTemporaryDir m_dir;
@@ -300,5 +326,80 @@ TEST_F(WorkbookSourceTest, SparseOrRepetitiveWorkbooksAreRefusedBeforeTheyAreFil
         CDBCtl ctl(nullptr);
         EXPECT_FALSE(ctl.Open(path, QString(), QFileInfo(path).suffix(), TRUE, TRUE)) << path.toStdString();
     }
-    EXPECT_TRUE(m_messages.isEmpty());
+    // The workbooks name the bound they pass; the binary ones fail as damaged files.
+    EXPECT_EQ(m_messages,
+              QStringList({"This data source holds more than 4194304 cells, the empty cells of its tables included. "
+                           "A data source can give at most that many.",
+                           "The texts of this data source are longer than 67108864 characters together. A data "
+                           "source can give at most that many."}));
+}
+
+TEST_F(WorkbookSourceTest, SharedStringsAreReadAsTheyComeWithoutTheirTree)
+{
+    // 2,000,000 shared strings and one cell that takes the last: the part's tree would hold
+    // three nodes a string, the stream holds the node at hand and a hundred or so that the
+    // parser keeps for reuse.
+    QByteArray strings;
+    strings.reserve(2000000 * 18);
+    for (int k = 0; k < 1999999; ++k)
+        strings += "<si><t>a</t></si>";
+    strings += "<si><r><t>la</t></r><rPh><t>x</t></rPh><r><t>st</t></r></si>";
+    const QString path =
+        WriteBook("strings.xlsx", "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>1999999</v></c></row>", strings);
+    strings = QByteArray();
+    XmlNodeCount nodes;
+    LxXlsxReader reader;
+    ASSERT_TRUE(reader.Read(path));
+    EXPECT_LT(nodes.PeakNodes(), 200);
+    ASSERT_EQ(reader.Tables().size(), 1U);
+    EXPECT_EQ(reader.Tables()[0].name, QStringLiteral("One$"));
+    ASSERT_EQ(reader.Tables()[0].rows.size(), 1U);
+    ASSERT_EQ(reader.Tables()[0].rows[0].size(), 1U);
+    EXPECT_EQ(reader.Tables()[0].rows[0][0].StringValue(), QStringLiteral("last"));
+}
+
+TEST_F(WorkbookSourceTest, WorkbooksPastABoundAreRefusedNamingIt)
+{
+    // A shared string that unpacks to 1 GiB, written in pieces by a zip writer of its own.
+    const QString huge = Path("huge.xlsx");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, zipfile\n"
+                                 "ns = 'xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"'\n"
+                                 "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
+                                 "    z.writestr('xl/workbook.xml', '<workbook ' + ns + '><sheets><sheet name=\"A\" "
+                                 "id=\"1\"/></sheets></workbook>')\n"
+                                 "    z.writestr('xl/_rels/workbook.xml.rels', '<R><Relationship Id=\"1\" "
+                                 "Target=\"worksheets/a.xml\"/></R>')\n"
+                                 "    z.writestr('xl/worksheets/a.xml', '<worksheet><sheetData/></worksheet>')\n"
+                                 "    with z.open('xl/sharedStrings.xml', 'w', force_zip64=True) as f:\n"
+                                 "        f.write(b'<sst><si><t>')\n"
+                                 "        for k in range(1024): f.write(b'a' * (1 << 20))\n"
+                                 "        f.write(b'</t></si></sst>')\n"),
+                  huge});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+    struct Case {
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {huge,
+         "The part \"xl/sharedStrings.xml\" of this workbook is larger than 256 MB unpacked. A data source can "
+         "give at most that much."},
+        {WriteBook("sheets.xlsx", QByteArray(), QByteArray(), 4096),
+         "This workbook has more than 4096 sheets. A data source can give at most that many."},
+    };
+    for (const Case& c : cases) {
+        m_messages.clear();
+        CDBCtl ctl(nullptr);
+        EXPECT_FALSE(ctl.Open(c.path, QString(), QStringLiteral("xlsx"), TRUE, TRUE));
+        EXPECT_EQ(m_messages, QStringList{c.message});
+    }
+    // One sheet fewer is a workbook.
+    CDBCtl ctl(nullptr);
+    EXPECT_TRUE(ctl.Open(WriteBook("most.xlsx", QByteArray(), QByteArray(), 4095), QString(), QStringLiteral("xlsx"),
+                         TRUE, TRUE));
 }
