@@ -4,6 +4,7 @@
 #include "resources/CnStringIds.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -11,11 +12,17 @@ namespace {
 thread_local LxBudgetScope* t_textScope = nullptr;
 thread_local qint64 t_charged = 0;
 thread_local qint64 t_refused = 0;
+std::atomic<qint64> g_textBound{LxTextBudget::kMaxCost};
 
 }  // namespace
 
-LxTextBudget::Scope::Scope() : LxBudgetScope(t_textScope, kMaxCost)
+LxTextBudget::Scope::Scope() : LxBudgetScope(t_textScope, g_textBound.load())
 {
+}
+
+qint64 LxTextBudget::SetBound(qint64 cost)
+{
+    return g_textBound.exchange(cost);
 }
 
 bool LxTextBudget::ChargeRun(qint64 characters)
