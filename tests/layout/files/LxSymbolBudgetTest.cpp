@@ -581,7 +581,8 @@ TEST_F(LxSymbolBudgetTest, TheCountMessageNamesHowManyBarcodesOfTheirSizeALayout
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_EQ(messages.messages[0].text,
                   LxSymbolBudget::Message(LxSymbolBudget::Refused(LxSymbolBudget::TooManyBarcodes, holds)));
-        EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("about 1,000 barcodes"))) << messages.messages[0].text.toStdString();
+        EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("about 1,000 barcodes")))
+            << messages.messages[0].text.toStdString();
     }
 }
 
