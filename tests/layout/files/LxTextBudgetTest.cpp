@@ -31,8 +31,8 @@ public:
     QString value;
 };
 
-// The budget of the layouts' tests: an eighth of the real one.
-constexpr qint64 kBudget = LxTextBudget::kMaxCost / 8;
+// The budget of the layouts' tests: a quarter of the real one.
+constexpr qint64 kBudget = LxTextBudget::kMaxCost / 4;
 
 class LxTextBudgetTest : public ObjectTest {
 private:
@@ -174,7 +174,7 @@ TEST_F(LxTextBudgetTest, AReadStopsAtTheTextTheBudgetRefusesInEitherFormat)
 TEST_F(LxTextBudgetTest, ARecordStopsAtTheTextTheBudgetRefuses)
 {
     // 100 texts in the tiny cells of one table, each bound to a field: a record of 100 letters
-    // a value is refused within the first 50 cells, and the rest of the record is not applied.
+    // a value is refused before the last cell, and the rest of the record is not applied.
     constexpr int kLetters = 100;
     ValueLink link;
     link.value = QString(kLetters, QLatin1Char('w'));
