@@ -39,7 +39,7 @@
 namespace {
 
 // The budget of the layouts' tests: an eighth of the real one.
-constexpr qint64 kBudget = LxSymbolBudget::kMaxCost / 8;
+constexpr qint64 kSymbolBudget = LxSymbolBudget::kMaxCost / 8;
 
 class LxSymbolBudgetTest : public testing::Test {
 protected:
@@ -225,9 +225,9 @@ TEST_F(LxSymbolBudgetTest, ALayoutOverTheBudgetIsRefusedWhereverItsBarcodesLie)
     // Copies of one QR Code forced to version 40, as many as the budget takes: the layout opens
     // with every symbol built; one more and it is refused with the budget's message, having
     // built no symbol past the budget.
-    const BudgetBound<LxSymbolBudget> bound(kBudget);
+    const BudgetBound<LxSymbolBudget> bound(kSymbolBudget);
     const qint64 perCopy = LxSymbolBudget::kObjectCost + kVersion40Modules;
-    const int copies = int(kBudget / perCopy);
+    const int copies = int(kSymbolBudget / perCopy);
     ASSERT_GE(copies, 4);
     const struct {
         const char* name;
@@ -276,21 +276,21 @@ TEST_F(LxSymbolBudgetTest, OlderFormatsBuildNoMoreThanTheBudgetOfDifferentSymbol
     // archive builds those that fit and refuses the layout. The oldest format's QR Codes are
     // of model 1, which no symbol is made of: each is charged what its data takes at least
     // before its encoding fails, and the budget stops them the same way.
-    const BudgetBound<LxSymbolBudget> bound(kBudget);
+    const BudgetBound<LxSymbolBudget> bound(kSymbolBudget);
     const auto measure = [](const LxObjPtr& obj) {
         const LxSymbolBudget::Scope scope;
         static_cast<CBcdObj*>(obj.get())->BuildSymbol();
         return scope.Charged();
     };
     constexpr int length = 1000;
-    const int fit = int(kBudget / measure(UnbuiltQrCode(FreshDigits(length))));
+    const int fit = int(kSymbolBudget / measure(UnbuiltQrCode(FreshDigits(length))));
     SaveObjects(Path(QStringLiteral("different.lbl")), fit + 3,
                 [&](int) { return UnbuiltQrCode(FreshDigits(length)); });
 
     // Barcode records (type 2) of QR Codes (record type 64): the type, the 20-byte block with
     // the data's length at 10, and the data.
     constexpr int oldLength = 4000;
-    const int oldFit = int(kBudget / (LxSymbolBudget::kObjectCost + 3 * oldLength));
+    const int oldFit = int(kSymbolBudget / (LxSymbolBudget::kObjectCost + 3 * oldLength));
     std::vector<LegacyLayoutBuilder::Object> records;
     for (int i = 0; i < oldFit + 3; ++i) {
         LegacyLayoutBuilder::Object record;
@@ -424,7 +424,7 @@ TEST_F(LxSymbolBudgetTest, LinearPostalAndDataBarSymbolsAreChargedByTheirSize)
     // charged by its modules, at least so many for its data, and by every character of its
     // human-readable text when it shows it. Copies of it up to the budget open; one more is
     // refused.
-    const BudgetBound<LxSymbolBudget> bound(kBudget);
+    const BudgetBound<LxSymbolBudget> bound(kSymbolBudget);
     const auto linear = [](int protocol) {
         return [protocol](CBcdObj& o, bool text) {
             o.m_style.Protocol = protocol;
@@ -477,7 +477,7 @@ TEST_F(LxSymbolBudgetTest, LinearPostalAndDataBarSymbolsAreChargedByTheirSize)
         // number, as the count message shows.
         if (charge < 2 * LxSymbolBudget::kObjectCost)
             continue;
-        const qint64 fit = kBudget / charge;
+        const qint64 fit = kSymbolBudget / charge;
         for (const qint64 copies : {fit, fit + 1}) {
             const QString path = Path(QStringLiteral("linear.lbx"));
             SaveObjects(path, int(copies), [&](int) { return LxObjPtr(make(true).release()); });

@@ -32,11 +32,11 @@ public:
 };
 
 // The budget of the layouts' tests: a quarter of the real one.
-constexpr qint64 kBudget = LxTextBudget::kMaxCost / 4;
+constexpr qint64 kTextBudget = LxTextBudget::kMaxCost / 4;
 
 class LxTextBudgetTest : public ObjectTest {
 private:
-    BudgetBound<LxTextBudget> m_bound{kBudget};
+    BudgetBound<LxTextBudget> m_bound{kTextBudget};
 };
 
 enum class Holder { Group, Cells };
@@ -106,18 +106,18 @@ TEST_F(LxTextBudgetTest, TheLongestTextsTheBudgetAdmitsOpenAndOneLetterMoreIsRef
     EXPECT_LE(perLetter, 4 * kTexts);
     ASSERT_GT(perLetter, 0);
 
-    const int longest = 10 + int((kBudget - ten) / perLetter);
+    const int longest = 10 + int((kTextBudget - ten) / perLetter);
     SaveTexts(path, Holder::Group, kTexts, longest);
     const TextBudgetRead at = ReadLayout(path);
     EXPECT_TRUE(at.opened);
     EXPECT_TRUE(at.messages.empty());
     EXPECT_EQ(at.charged, ten + (longest - 10) * perLetter);
-    EXPECT_LE(at.charged, kBudget);
+    EXPECT_LE(at.charged, kTextBudget);
 
     SaveTexts(path, Holder::Group, kTexts, longest + 1);
     const TextBudgetRead over = ReadLayout(path);
     EXPECT_FALSE(over.opened);
-    EXPECT_LE(over.charged, kBudget);
+    EXPECT_LE(over.charged, kTextBudget);
     ASSERT_EQ(over.messages.size(), 1u);
     EXPECT_EQ(over.messages[0].text, LxTextBudget::Message());
 }
@@ -136,7 +136,7 @@ TEST_F(LxTextBudgetTest, TextsInTinyTableCellsAreChargedForEveryLineTheyMake)
         SCOPED_TRACE(row.letters);
         SaveTexts(path, Holder::Cells, 100, row.letters);
         const TextBudgetRead read = ReadLayout(path);
-        EXPECT_LE(read.charged, kBudget);
+        EXPECT_LE(read.charged, kTextBudget);
         EXPECT_EQ(read.opened, !row.refused);
         if (!row.refused) {
             EXPECT_GE(read.charged, 2 * 100 * row.letters);
@@ -226,7 +226,7 @@ TEST_F(LxTextBudgetTest, ARecordOfLongValuesIsRefusedNamingTextAndEachRecordIsCo
         const qint64 before = LxTextBudget::ChargedInAll();
         doc.ApplyMergeToObjects(TRUE, TRUE);
         const qint64 charged = LxTextBudget::ChargedInAll() - before;
-        EXPECT_LE(charged, kBudget);
+        EXPECT_LE(charged, kTextBudget);
         if (!row.refused) {
             EXPECT_FALSE(doc.m_recordOverBudget);
             EXPECT_GE(charged, 100 * 200);
