@@ -13,6 +13,7 @@ public:
     // A charge was refused: the operation passed the bound.
     bool Exceeded() const { return m_exceeded; }
     qint64 Charged() const { return m_charged; }
+    qint64 Bound() const { return m_bound; }
 
     // A budget's charge and question for its innermost scope (null outside every scope, where
     // all work goes ahead).

@@ -4,11 +4,14 @@
 #include "platform/LxResourceStrings.h"
 #include "resources/CnStringIds.h"
 
+#include <atomic>
+
 namespace {
 
 // Each thread reads its own layouts.
 thread_local LxBudgetScope* t_current = nullptr;
 thread_local LxSymbolBudget::Build* t_build = nullptr;
+std::atomic<qint64> g_symbolBound{LxSymbolBudget::kMaxCost};
 
 LxSymbolBudget::Scope* Current()
 {
@@ -17,7 +20,7 @@ LxSymbolBudget::Scope* Current()
 
 }  // namespace
 
-LxSymbolBudget::Scope::Scope() : LxBudgetScope(t_current, kMaxCost)
+LxSymbolBudget::Scope::Scope() : LxBudgetScope(t_current, g_symbolBound.load())
 {
 }
 
@@ -39,7 +42,7 @@ bool LxSymbolBudget::Scope::Take(qint64 cost, bool object)
             const qint64 total = charged + cost;
             // Where the barcodes' own share is most of the work, their number is what to cut.
             const Excess excess = builds * kObjectCost * 2 >= total ? TooManyBarcodes : TooLarge;
-            m_refused = Refused(excess, kMaxCost * builds / total);
+            m_refused = Refused(excess, Bound() * builds / total);
         }
         return false;
     }
@@ -55,6 +58,11 @@ LxSymbolBudget::Build::Build() : m_outer(t_build)
 LxSymbolBudget::Build::~Build()
 {
     t_build = m_outer;
+}
+
+qint64 LxSymbolBudget::SetBound(qint64 cost)
+{
+    return g_symbolBound.exchange(cost);
 }
 
 bool LxSymbolBudget::ChargeObject()

@@ -71,6 +71,10 @@ public:
     // Composites 0.35 s / 0.71 s; at most 78 MB.
     static constexpr qint64 kGlyphCost = 16;
 
+    // The budget of the scopes opened from now on, kMaxCost unless set (tests make it small);
+    // answers the previous one.
+    static qint64 SetBound(qint64 cost);
+
     // What made an operation pass the budget.
     enum Excess { NotExceeded = 0, TooManyBarcodes, TooLarge, PicturesTooLarge, TextTooLong };
 

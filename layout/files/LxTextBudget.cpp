@@ -5,6 +5,7 @@
 #include "resources/CnStringIds.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -14,11 +15,17 @@ thread_local qint64 t_charged = 0;
 // The charges refused on this thread: the text a refused operation still asked to lay out, to
 // be measured.
 LxWorkProbe g_refused("LxTextBudget.RefusedInAll", LxWorkProbe::Scope::Thread);
+std::atomic<qint64> g_textBound{LxTextBudget::kMaxCost};
 
 }  // namespace
 
-LxTextBudget::Scope::Scope() : LxBudgetScope(t_textScope, kMaxCost)
+LxTextBudget::Scope::Scope() : LxBudgetScope(t_textScope, g_textBound.load())
 {
+}
+
+qint64 LxTextBudget::SetBound(qint64 cost)
+{
+    return g_textBound.exchange(cost);
 }
 
 bool LxTextBudget::ChargeRun(qint64 characters)

@@ -26,6 +26,10 @@ public:
     // run's arrays are made for it however short it is.
     static constexpr qint64 kRunCost = 64;
 
+    // The budget of the scopes opened from now on, kMaxCost unless set (tests make it small);
+    // answers the previous one.
+    static qint64 SetBound(qint64 cost);
+
     // One operation on a layout: the text laid out while it lasts charges it. Scopes nest;
     // the innermost one is charged.
     class Scope : public LxBudgetScope {

@@ -1,5 +1,5 @@
 // Crash safety of backup and restore, out of process: this test program runs itself again as
-// a child that backs up or restores a 50,000-contact database with photos, and the test kills
+// a child that backs up or restores a 10,000-contact database with photos, and the test kills
 // the child with SIGKILL at every step boundary and at chosen chunks of the copy (the child
 // stops at a test-only pause point), and at random moments of the copy. After each kill both
 // files must pass integrity_check and hold the old or the new complete contents.
@@ -32,7 +32,9 @@
 
 namespace {
 
-constexpr int kContacts = 50000;
+// Some seven megabytes: the copy goes in several chunks, so that a first, a middle and a last
+// chunk differ.
+constexpr int kContacts = 10000;
 constexpr int kPhotoBytes = 600;
 const char* const kChildTest = "BackupCrashChild.DISABLED_Run";
 
@@ -113,7 +115,7 @@ protected:
         s_dir = nullptr;
     }
 
-    // Five books, 50,000 contacts in all, each with a photo; `extra` contacts more in Other1.
+    // Five books, 10,000 contacts in all, each with a photo; `extra` contacts more in Other1.
     static void MakeDatabase(const QString& path, const char* prefix, int extra)
     {
         QStringList books;

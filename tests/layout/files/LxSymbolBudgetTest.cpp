@@ -1,7 +1,8 @@
 // The barcode work a layout may ask for: a layout whose barcodes take more symbol work than the
 // budget, wherever they lie and however their work is asked for (a forced size, a series, a
 // link), is refused with the budget's message after at most the budget's worth of encodings.
-// A layout at the budget opens whole.
+// A layout at the budget opens whole. The layouts' tests set the budget small and reach it with
+// small layouts; the counts follow the budget.
 #include "layout/files/LegacyLayoutBuilder.h"
 #include "layout/EveryClassLayout.h"
 #include "barcode/SeriesLabel.h"
@@ -10,6 +11,7 @@
 #include "barcode/AztecSeries.h"
 #include "barcode/BcdObj.h"
 #include "barcode/LxCode2D.h"
+#include "common/BudgetBound.h"
 #include "common/CountingPageDevice.h"
 #include "common/MessageRecorder.h"
 #include "common/PrinterModels.h"
@@ -36,6 +38,9 @@
 #include <vector>
 
 namespace {
+
+// The budget of the layouts' tests: an eighth of the real one.
+constexpr qint64 kSymbolBudget = LxSymbolBudget::kMaxCost / 8;
 
 class LxSymbolBudgetTest : public testing::Test {
 protected:
@@ -221,8 +226,10 @@ TEST_F(LxSymbolBudgetTest, ALayoutOverTheBudgetIsRefusedWhereverItsBarcodesLie)
     // Copies of one QR Code forced to version 40, as many as the budget takes: the layout opens
     // with every symbol built; one more and it is refused with the budget's message, having
     // built no symbol past the budget.
+    const BudgetBound<LxSymbolBudget> bound(kSymbolBudget);
     const qint64 perCopy = LxSymbolBudget::kObjectCost + kVersion40Modules;
-    const int copies = int(LxSymbolBudget::kMaxCost / perCopy);
+    const int copies = int(kSymbolBudget / perCopy);
+    ASSERT_GE(copies, 4);
     const struct {
         const char* name;
         Place place;
@@ -270,20 +277,21 @@ TEST_F(LxSymbolBudgetTest, OlderFormatsBuildNoMoreThanTheBudgetOfDifferentSymbol
     // archive builds those that fit and refuses the layout. The oldest format's QR Codes are
     // of model 1, which no symbol is made of: each is charged what its data takes at least
     // before its encoding fails, and the budget stops them the same way.
+    const BudgetBound<LxSymbolBudget> bound(kSymbolBudget);
     const auto measure = [](const LxObjPtr& obj) {
         const LxSymbolBudget::Scope scope;
         static_cast<CBcdObj*>(obj.get())->BuildSymbol();
         return scope.Charged();
     };
     constexpr int length = 1000;
-    const int fit = int(LxSymbolBudget::kMaxCost / measure(UnbuiltQrCode(FreshDigits(length))));
+    const int fit = int(kSymbolBudget / measure(UnbuiltQrCode(FreshDigits(length))));
     SaveObjects(Path(QStringLiteral("different.lbl")), fit + 3,
                 [&](int) { return UnbuiltQrCode(FreshDigits(length)); });
 
     // Barcode records (type 2) of QR Codes (record type 64): the type, the 20-byte block with
     // the data's length at 10, and the data.
     constexpr int oldLength = 4000;
-    const int oldFit = int(LxSymbolBudget::kMaxCost / (LxSymbolBudget::kObjectCost + 3 * oldLength));
+    const int oldFit = int(kSymbolBudget / (LxSymbolBudget::kObjectCost + 3 * oldLength));
     std::vector<LegacyLayoutBuilder::Object> records;
     for (int i = 0; i < oldFit + 3; ++i) {
         LegacyLayoutBuilder::Object record;
@@ -320,7 +328,10 @@ TEST_F(LxSymbolBudgetTest, SymbolsLargerThanTheirDataAndLinkedCopiesAreChargedBy
     // hands one parent's text to many children; somewhat more of each than the budget takes
     // (a file of thousands is refused the same way, its further barcodes unbuilt). Each is
     // refused with the message that names what is too much, after at most the budget's worth
-    // of symbols; the new encodings (every symbol's data differs) are counted.
+    // of symbols; the new encodings (every symbol's data differs) are counted. A quarter of
+    // the real budget takes one series of 16 QR Codes of version 40.
+    constexpr qint64 kQuarter = LxSymbolBudget::kMaxCost / 4;
+    const BudgetBound<LxSymbolBudget> bound(kQuarter);
     const auto qr = [](int) { return Version40QrCode(FreshLetters(16)); };
     const auto qrSeries = [](int) {
         auto obj = UnbuiltBarcode(LxBcd::QrCode, FreshLetters(32));
@@ -371,14 +382,14 @@ TEST_F(LxSymbolBudgetTest, SymbolsLargerThanTheirDataAndLinkedCopiesAreChargedBy
         int symbols;
         LxSymbolBudget::Excess excess;
     } cases[] = {
-        {"QR Codes of version 40", qr, 80, kVersion40Modules, 1, LxSymbolBudget::TooLarge},
-        {"series of 16 QR Codes of version 40", qrSeries, 8, kVersion40Modules / 4, 16, LxSymbolBudget::TooLarge},
-        {"PDF417 of 30 x 30", pdf417(1), 130, pdf417Modules, 1, LxSymbolBudget::TooLarge},
-        {"Aztec Codes of 32 layers", aztec, 100, 151 * 151, 1, LxSymbolBudget::TooLarge},
-        {"MaxiCodes", maxiCode, 300, 990 * LxSymbolBudget::kHexagonCost, 1, LxSymbolBudget::TooLarge},
-        {"a QR Code parent of 200 QR Code children", qrChildren, 201, 1, 1, LxSymbolBudget::TooLarge},
-        {"200 text parents with a QR Code child each", textParents, 400, 57 * 57, 1, LxSymbolBudget::TooLarge},
-        {"small Code 128 barcodes", code128, 5000, 1, 0, LxSymbolBudget::TooManyBarcodes},
+        {"QR Codes of version 40", qr, 20, kVersion40Modules, 1, LxSymbolBudget::TooLarge},
+        {"series of 16 QR Codes of version 40", qrSeries, 2, kVersion40Modules / 4, 16, LxSymbolBudget::TooLarge},
+        {"PDF417 of 30 x 30", pdf417(1), 33, pdf417Modules, 1, LxSymbolBudget::TooLarge},
+        {"Aztec Codes of 32 layers", aztec, 25, 151 * 151, 1, LxSymbolBudget::TooLarge},
+        {"MaxiCodes", maxiCode, 75, 990 * LxSymbolBudget::kHexagonCost, 1, LxSymbolBudget::TooLarge},
+        {"a QR Code parent of 50 QR Code children", qrChildren, 51, 1, 1, LxSymbolBudget::TooLarge},
+        {"50 text parents with a QR Code child each", textParents, 100, 57 * 57, 1, LxSymbolBudget::TooLarge},
+        {"small Code 128 barcodes", code128, 1250, 1, 0, LxSymbolBudget::TooManyBarcodes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,21 +401,22 @@ TEST_F(LxSymbolBudgetTest, SymbolsLargerThanTheirDataAndLinkedCopiesAreChargedBy
         ASSERT_TRUE(doc.InitNewDocument(FALSE));
         EXPECT_FALSE(doc.OnOpenDocument(path));
         const int64_t runs = EncoderRuns() - before;
-        EXPECT_LE(runs, LxSymbolBudget::kMaxCost / c.modules + c.symbols);
+        EXPECT_LE(runs, kQuarter / c.modules + c.symbols);
         EXPECT_TRUE(Barcodes(doc).empty());
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_EQ(doc.m_readOverBudget.excess, c.excess);
         EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message(doc.m_readOverBudget));
     }
-    // A layout the program handles at once is not refused: 2,049 small barcodes.
+    // A layout the program handles at once is not refused: 2,049 small barcodes, a quarter of
+    // them in a quarter of the budget.
     const QString path = Path(QStringLiteral("small.lbx"));
-    SaveObjects(path, 2049, code128);
+    SaveObjects(path, 513, code128);
     MessageRecorder messages;
     CLxDoc doc;
     ASSERT_TRUE(doc.InitNewDocument(FALSE));
     EXPECT_TRUE(doc.OnOpenDocument(path));
     EXPECT_TRUE(messages.messages.empty());
-    EXPECT_EQ(Barcodes(doc).size(), 2049u);
+    EXPECT_EQ(Barcodes(doc).size(), 513u);
 }
 
 TEST_F(LxSymbolBudgetTest, LinearPostalAndDataBarSymbolsAreChargedByTheirSize)
@@ -413,6 +425,7 @@ TEST_F(LxSymbolBudgetTest, LinearPostalAndDataBarSymbolsAreChargedByTheirSize)
     // charged by its modules, at least so many for its data, and by every character of its
     // human-readable text when it shows it. Copies of it up to the budget open; one more is
     // refused.
+    const BudgetBound<LxSymbolBudget> bound(kSymbolBudget);
     const auto linear = [](int protocol) {
         return [protocol](CBcdObj& o, bool text) {
             o.m_style.Protocol = protocol;
@@ -465,7 +478,7 @@ TEST_F(LxSymbolBudgetTest, LinearPostalAndDataBarSymbolsAreChargedByTheirSize)
         // number, as the count message shows.
         if (charge < 2 * LxSymbolBudget::kObjectCost)
             continue;
-        const qint64 fit = LxSymbolBudget::kMaxCost / charge;
+        const qint64 fit = kSymbolBudget / charge;
         for (const qint64 copies : {fit, fit + 1}) {
             const QString path = Path(QStringLiteral("linear.lbx"));
             SaveObjects(path, int(copies), [&](int) { return LxObjPtr(make(true).release()); });
@@ -545,13 +558,14 @@ TEST_F(LxSymbolBudgetTest, AFittedSeriesIsChargedAsTheSameFixedSeries)
 TEST_F(LxSymbolBudgetTest, TheCountMessageNamesHowManyBarcodesOfTheirSizeALayoutHolds)
 {
     // QR Codes of one letter, each charged its object and its 21 x 21 modules: a layout over
-    // the budget by one of them or by hundreds is told how many of them one layout holds.
-    const qint64 holds = LxSymbolBudget::kMaxCost / (LxSymbolBudget::kObjectCost + 21 * 21);
-    ASSERT_EQ(holds, 2200);
+    // the budget by one of them or by hundreds is told how many of them one layout holds. The
+    // budget is set to hold 1,000 of them (the real one holds 2,200).
+    const BudgetBound<LxSymbolBudget> bound(1000 * (LxSymbolBudget::kObjectCost + 21 * 21));
+    const qint64 holds = 1000;
     // Written as the program writes its other counts: in the user's number format.
     LxLocale::SetUserLocaleName(QStringLiteral("en_US"));
     const auto restore = qScopeGuard([] { LxLocale::SetUserLocaleName(QString()); });
-    for (const qint64 count : {holds, holds + 1, holds + 800}) {
+    for (const qint64 count : {holds, holds + 1, holds + 400}) {
         SCOPED_TRACE(count);
         const QString path = Path(QStringLiteral("small.lbx"));
         SaveObjects(path, int(count), [](int) { return UnbuiltQrCode(QStringLiteral("x")); });
@@ -568,7 +582,8 @@ TEST_F(LxSymbolBudgetTest, TheCountMessageNamesHowManyBarcodesOfTheirSizeALayout
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_EQ(messages.messages[0].text,
                   LxSymbolBudget::Message(LxSymbolBudget::Refused(LxSymbolBudget::TooManyBarcodes, holds)));
-        EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("about 2,200 barcodes"))) << messages.messages[0].text.toStdString();
+        EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("about 1,000 barcodes")))
+            << messages.messages[0].text.toStdString();
     }
 }
 

@@ -1,9 +1,12 @@
 // The text a layout may lay out: every text is charged its characters where it is laid out,
 // wherever it lies, copies of one text as much as the first; a layout or a record past the
 // budget is refused with a message that names text, and what it lays out stops at the budget.
+// The layouts' tests set the budget small and reach it with small layouts.
 #include "layout/ObjectTestSupport.h"
 #include "layout/EveryClassLayout.h"
 #include "platform/LxWorkProbe.h"
+
+#include "common/BudgetBound.h"
 
 #include "graphics/GrpObj.h"
 #include "layout/LayoutPage.h"
@@ -29,7 +32,13 @@ public:
     QString value;
 };
 
-using LxTextBudgetTest = ObjectTest;
+// The budget of the layouts' tests: a quarter of the real one.
+constexpr qint64 kTextBudget = LxTextBudget::kMaxCost / 4;
+
+class LxTextBudgetTest : public ObjectTest {
+private:
+    BudgetBound<LxTextBudget> m_bound{kTextBudget};
+};
 
 enum class Holder { Group, Cells };
 
@@ -98,18 +107,18 @@ TEST_F(LxTextBudgetTest, TheLongestTextsTheBudgetAdmitsOpenAndOneLetterMoreIsRef
     EXPECT_LE(perLetter, 4 * kTexts);
     ASSERT_GT(perLetter, 0);
 
-    const int longest = 10 + int((LxTextBudget::kMaxCost - ten) / perLetter);
+    const int longest = 10 + int((kTextBudget - ten) / perLetter);
     SaveTexts(path, Holder::Group, kTexts, longest);
     const TextBudgetRead at = ReadLayout(path);
     EXPECT_TRUE(at.opened);
     EXPECT_TRUE(at.messages.empty());
     EXPECT_EQ(at.charged, ten + (longest - 10) * perLetter);
-    EXPECT_LE(at.charged, LxTextBudget::kMaxCost);
+    EXPECT_LE(at.charged, kTextBudget);
 
     SaveTexts(path, Holder::Group, kTexts, longest + 1);
     const TextBudgetRead over = ReadLayout(path);
     EXPECT_FALSE(over.opened);
-    EXPECT_LE(over.charged, LxTextBudget::kMaxCost);
+    EXPECT_LE(over.charged, kTextBudget);
     ASSERT_EQ(over.messages.size(), 1u);
     EXPECT_EQ(over.messages[0].text, LxTextBudget::Message());
 }
@@ -118,17 +127,17 @@ TEST_F(LxTextBudgetTest, TextsInTinyTableCellsAreChargedForEveryLineTheyMake)
 {
     // The cells are narrower than a letter, so each text breaks into a line for every few
     // letters, and each line is charged as a run: more than twice the letters, and a layout of
-    // 100 texts of 1,000 letters is refused.
+    // 100 texts of 100 letters is refused.
     const QString path = m_dir.filePath(QStringLiteral("cells.lbx"));
     const struct {
         int letters;
         bool refused;
-    } rows[] = {{100, false}, {1000, true}};
+    } rows[] = {{10, false}, {100, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.letters);
         SaveTexts(path, Holder::Cells, 100, row.letters);
         const TextBudgetRead read = ReadLayout(path);
-        EXPECT_LE(read.charged, LxTextBudget::kMaxCost);
+        EXPECT_LE(read.charged, kTextBudget);
         EXPECT_EQ(read.opened, !row.refused);
         if (!row.refused) {
             EXPECT_GE(read.charged, 2 * 100 * row.letters);
@@ -142,12 +151,12 @@ TEST_F(LxTextBudgetTest, TextsInTinyTableCellsAreChargedForEveryLineTheyMake)
 
 TEST_F(LxTextBudgetTest, AReadStopsAtTheTextTheBudgetRefusesInEitherFormat)
 {
-    // Three tables of 100 texts of 1,000 letters: each text is read as one line, and the first
+    // Three tables of 100 texts of 100 letters: each text is read as one line, and the first
     // table's fitting of its texts to its tiny cells (a line a letter) passes the budget. The
     // read goes no further: what the budget is still asked for after its refusal is the rest
     // of one layout of that one text (a run a line, and the empty line that ends it); no size
     // of it is searched, no later cell laid out, no later table read.
-    constexpr int kLetters = 1000;
+    constexpr int kLetters = 100;
     for (const char* suffix : {"lbx", "lbl"}) {
         SCOPED_TRACE(suffix);
         const QString path = m_dir.filePath(QStringLiteral("cells.") + QLatin1String(suffix));
@@ -165,8 +174,8 @@ TEST_F(LxTextBudgetTest, AReadStopsAtTheTextTheBudgetRefusesInEitherFormat)
 
 TEST_F(LxTextBudgetTest, ARecordStopsAtTheTextTheBudgetRefuses)
 {
-    // 400 texts in the tiny cells of one table, each bound to a field: a record of 100 letters
-    // a value is refused within the first 200 cells, and the rest of the record is not applied.
+    // 100 texts in the tiny cells of one table, each bound to a field: a record of 100 letters
+    // a value is refused before the last cell, and the rest of the record is not applied.
     constexpr int kLetters = 100;
     ValueLink link;
     link.value = QString(kLetters, QLatin1Char('w'));
@@ -174,12 +183,12 @@ TEST_F(LxTextBudgetTest, ARecordStopsAtTheTextTheBudgetRefuses)
     ASSERT_TRUE(doc.InitNewDocument(FALSE));
     doc.SetMergeLink(&link);
     auto* table = new CTableObj(RECT(100, 100, 3100, 3100));
-    table->m_nColumns = 400;
+    table->m_nColumns = 100;
     table->m_nRows = 1;
     table->InitGrid(0, 0, 0);
     table->BuildCells();
     doc.AddObject(table, FALSE);
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 100; ++i) {
         auto text = MakeLxObj<CTextObj>(RECT(100, 100, 2000, 400));
         text->SetMergeField(link.GetMergeField(0), 0);
         table->GetCellAt(i + 1, 1)->SetContent(std::move(text));
@@ -195,9 +204,8 @@ TEST_F(LxTextBudgetTest, ARecordStopsAtTheTextTheBudgetRefuses)
 
 TEST_F(LxTextBudgetTest, ARecordOfLongValuesIsRefusedNamingTextAndEachRecordIsCountedOnItsOwn)
 {
-    // 100 texts bound to a field: values of 60,000 letters (each within a merged value's bound)
-    // lay out six million together; values of 2,000 letters lay out far within the budget,
-    // record after record.
+    // 100 texts bound to a field: values of 6,000 letters lay out 600,000 together; values of
+    // 200 letters lay out far within the budget, record after record.
     ValueLink link;
     CLxDoc doc;
     ASSERT_TRUE(doc.InitNewDocument(FALSE));
@@ -212,17 +220,17 @@ TEST_F(LxTextBudgetTest, ARecordOfLongValuesIsRefusedNamingTextAndEachRecordIsCo
     const struct {
         int letters;
         bool refused;
-    } rows[] = {{2000, false}, {2000, false}, {60000, true}, {2000, false}};
+    } rows[] = {{200, false}, {200, false}, {6000, true}, {200, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.letters);
         link.value = QString(row.letters, QLatin1Char('w'));
         const qint64 before = LxTextBudget::ChargedInAll();
         doc.ApplyMergeToObjects(TRUE, TRUE);
         const qint64 charged = LxTextBudget::ChargedInAll() - before;
-        EXPECT_LE(charged, LxTextBudget::kMaxCost);
+        EXPECT_LE(charged, kTextBudget);
         if (!row.refused) {
             EXPECT_FALSE(doc.m_recordOverBudget);
-            EXPECT_GE(charged, 100 * 2000);
+            EXPECT_GE(charged, 100 * 200);
             continue;
         }
         EXPECT_EQ(doc.m_recordOverBudget.excess, LxSymbolBudget::TextTooLong);
