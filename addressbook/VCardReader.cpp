@@ -714,8 +714,8 @@ private:
 bool IsImported(const Property& p)
 {
     static const QByteArrayView kUsed[] = {
-        "N",     "ORG", "ADR",   "FN",  "TITLE", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "X-PHONETIC-ORG",
-        "LABEL", "TEL", "EMAIL", "URL", "KIND", "X-ADDRESSBOOKSERVER-KIND"};
+        "N",     "ORG", "ADR",   "FN",  "TITLE", "X-PHONETIC-FIRST-NAME",   "X-PHONETIC-LAST-NAME", "X-PHONETIC-ORG",
+        "LABEL", "TEL", "EMAIL", "URL", "KIND",  "X-ADDRESSBOOKSERVER-KIND"};
     // The VERSION tells how the card's untyped addresses are filed.
     return !p.base64 && (p.name == "VERSION" ||
                          std::find(std::begin(kUsed), std::end(kUsed), QByteArrayView(p.name)) != std::end(kUsed));
