@@ -204,10 +204,10 @@ TEST(LxCsvReaderTest, Utf16WithoutAMarkIsToldByItsZeroBytes)
         // The start must read as text.
         {"a surrogate pair", utf16(QStringLiteral("Name\r\n\U0001F600\r\n"), false), QStringConverter::Utf16LE, {}},
         {"a pair cut by the start's end", utf16(cutPair, true), QStringConverter::Utf16BE, cutPair},
-        {"a lone low surrogate", utf16(QStringLiteral("Name\r\n") + QChar(0xDC00) + u"x\r\n", false), std::nullopt, {}},
-        {"a lone high surrogate", utf16(QStringLiteral("Name\r\n") + QChar(0xD800) + u"x\r\n", true), std::nullopt, {}},
+        {"a lone low surrogate", utf16(QStringLiteral("Name\r\n") + QChar(0xDC00) + QStringLiteral("x\r\n"), false), std::nullopt, {}},
+        {"a lone high surrogate", utf16(QStringLiteral("Name\r\n") + QChar(0xD800) + QStringLiteral("x\r\n"), true), std::nullopt, {}},
         {"a control character", utf16(QStringLiteral("Name\r\nA\u0001B\r\n"), false), std::nullopt, {}},
-        {"a NUL", utf16(QStringLiteral("Name,Ort\r\nA") + QChar(0) + u"B,C\r\nD,E\r\n", false), std::nullopt, {}},
+        {"a NUL", utf16(QStringLiteral("Name,Ort\r\nA") + QChar(0) + QStringLiteral("B,C\r\nD,E\r\n"), false), std::nullopt, {}},
         {"an unassigned code point", utf16(QStringLiteral("Name\r\n\u0378\r\n"), false), std::nullopt, {}},
         {"no line end", utf16(QStringLiteral("Name,Ort,Stadt"), false), std::nullopt, {}},
     };
