@@ -494,7 +494,7 @@ bool Card::Add(const Property& p, const QString& text)
         m_emails.push_back({p.rank, p.types, value});
     } else if (name == "URL") {
         m_urls.push_back({p.rank, p.types, value});
-    } else if (name == "KIND") {
+    } else if (name == "KIND" || name == "X-ADDRESSBOOKSERVER-KIND") {
         m_group = value.trimmed().compare(u"group", Qt::CaseInsensitive) == 0;
     } else if (name == "VERSION") {
         m_version = value.trimmed();
@@ -714,8 +714,8 @@ private:
 bool IsImported(const Property& p)
 {
     static const QByteArrayView kUsed[] = {
-        "N",     "ORG", "ADR",   "FN",  "TITLE", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "X-PHONETIC-ORG",
-        "LABEL", "TEL", "EMAIL", "URL", "KIND"};
+        "N",     "ORG", "ADR",   "FN",  "TITLE", "X-PHONETIC-FIRST-NAME",   "X-PHONETIC-LAST-NAME", "X-PHONETIC-ORG",
+        "LABEL", "TEL", "EMAIL", "URL", "KIND",  "X-ADDRESSBOOKSERVER-KIND"};
     // The VERSION tells how the card's untyped addresses are filed.
     return !p.base64 && (p.name == "VERSION" ||
                          std::find(std::begin(kUsed), std::end(kUsed), QByteArrayView(p.name)) != std::end(kUsed));
@@ -795,8 +795,11 @@ CVCardReader::Result CVCardReader::Read(QByteArrayView input, CContactValueTable
                 --depth;
                 continue;
             }
-            if (card->IsGroup())
-                return Result::Ok;
+            if (card->IsGroup()) {
+                // A group names contacts of the file; it is no contact itself.
+                card.reset();
+                continue;
+            }
             if (out.Count() >= kMaxContacts) {
                 m_bound = {CImportMessage::Bound::Contacts, qint64(kMaxContacts)};
                 return Result::TooLarge;

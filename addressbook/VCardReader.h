@@ -4,8 +4,8 @@
 // without a CHARSET is read in the file's encoding: UTF-8, unless the file's non-ASCII text is
 // mostly not UTF-8, when it is the ANSI code page; a byte the encoding cannot read becomes
 // U+FFFD alone. A file in UTF-16, with a byte order mark or without, is read as the same text
-// in UTF-8. A card of KIND group ends the reading, as a distribution list ends the walk of a
-// contacts folder. Every length and count is bounded.
+// in UTF-8. A card of KIND group (or X-ADDRESSBOOKSERVER-KIND group) is passed over and the
+// cards after it are read. Every length and count is bounded.
 //
 // An ADR without any TYPE is a work address in 2.1 and 3.0 (and in a card without VERSION): it
 // is the business address when the card has none typed WORK, and the other address as well.

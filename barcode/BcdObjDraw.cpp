@@ -12,6 +12,7 @@
 #include "layout/LxObjCodes.h"
 #include "layout/drawing/HandleGeometry.h"
 #include "platform/LxDC.h"
+#include "platform/LxMath.h"
 #include "platform/LxResourceStrings.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxTextDraw.h"
@@ -70,6 +71,14 @@ bool IsGuardProtocol(int p)
 {
     return p == LxBcd::UpcA || p == LxBcd::UpcE || p == LxBcd::Ean13 || p == LxBcd::Ean8 || p == LxBcd::Isbn2 ||
            p == LxBcd::Isbn5;
+}
+
+// The symbols that DrawLinear draws.
+bool IsLinearProtocol(int p)
+{
+    return p != LxBcd::Pdf417 && p != LxBcd::QrCode && p != LxBcd::MicroQr && p != LxBcd::DataMatrix &&
+           p != LxBcd::Aztec && p != LxBcd::DataBar && p != LxBcd::Customer && p != LxBcd::MaxiCode &&
+           p != LxBcd::Gs1Composite;
 }
 
 bool IsSideways(int angle)
@@ -240,6 +249,12 @@ bool CBcdObj::DrawContent(LxDC* pDC, DWORD flags)
     int saved = 0;
     const auto prepare = [&](int rx, int ry) {
         saved = pDC->SaveDC();
+        if (pDC->GetMapMode() == MM_TEXT) {
+            // The same mapping, with extents that can be changed.
+            pDC->SetMapMode(MM_ANISOTROPIC);
+            pDC->SetWindowExt(kLogicalPerInch, kLogicalPerInch);
+            pDC->SetViewportExt(kLogicalPerInch, kLogicalPerInch);
+        }
         const LxSize viewport = pDC->GetViewportExt();
         if (viewport.cx == rx && viewport.cy == ry) {
             pDC->LPtoDP(rect);
@@ -247,10 +262,13 @@ bool CBcdObj::DrawContent(LxDC* pDC, DWORD flags)
             pDC->SetWindowOrg(0, 0);
             pDC->SetViewportOrg(0, 0);
         } else {
+            // Logical units become the printer's dots, rounded as the device's own mapping
+            // rounds them: the window's origin moves with them.
+            const LxPoint org = pDC->GetWindowOrg();
             pDC->SetWindowExt(rx, ry);
-            rect =
-                RECT(int(int64_t(rect.left) * rx / kLogicalPerInch), int(int64_t(rect.top) * ry / kLogicalPerInch),
-                     int(int64_t(rect.right) * rx / kLogicalPerInch), int(int64_t(rect.bottom) * ry / kLogicalPerInch));
+            pDC->SetWindowOrg(MulDiv(org.x, rx, kLogicalPerInch), MulDiv(org.y, ry, kLogicalPerInch));
+            rect = RECT(MulDiv(rect.left, rx, kLogicalPerInch), MulDiv(rect.top, ry, kLogicalPerInch),
+                        MulDiv(rect.right, rx, kLogicalPerInch), MulDiv(rect.bottom, ry, kLogicalPerInch));
         }
     };
     int maxiResolution = kLogicalPerInch;
@@ -260,7 +278,9 @@ bool CBcdObj::DrawContent(LxDC* pDC, DWORD flags)
             prepare(rx, ry);
             maxiResolution = rx;
         }
-    } else if (printing) {
+    } else if (printing || IsLinearProtocol(protocol)) {
+        // A linear symbol shows on the screen as it prints: the modules and margins of the
+        // printer's resolution, drawn in its dots.
         const int along = GetPrinterResolution(IsSideways(m_nAngle) ? 1 : 0);
         const int row = (along + kRowStep / 2) / kRowStep - 1;
         if (row < kResolutionRows) {
@@ -319,13 +339,10 @@ void CBcdObj::DrawLinear(LxDC* pDC, DWORD flags, const RECT& frame, int moduleWi
     const int L = int(std::trunc((m_style.Margin || (m_style.Char && guards) ? kMarginUnits : 1) * a));
     const int H = int(std::trunc(b));
 
-    RECT rect = frame;
     const int E = sideways ? frame.right - frame.left : frame.bottom - frame.top;
-    if (pDC->IsPrinting()) {
-        const size_t variant = record.pass;
-        const int count = variant < m_moduleCounts.size() ? int(m_moduleCounts[variant]) : record.moduleCount;
-        rect = PlaceAtAnchor(frame, GetSymbolLength(count, M, a), E);
-    }
+    const size_t variant = record.pass;
+    const int count = variant < m_moduleCounts.size() ? int(m_moduleCounts[variant]) : record.moduleCount;
+    const RECT rect = PlaceAtAnchor(frame, GetSymbolLength(count, M, a), E);
 
     int F = E - 2 * H;
     int passes = 1;

@@ -84,6 +84,7 @@ public:
     void MarksChanged(int row1, int row2);
     void SetCurrentRow(int row);
     void SetRowIndicator(const QImage& image);
+    const QImage& RowIndicator() const { return m_indicator; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -866,12 +866,16 @@ int CVSFlexGrid::RowNumberFit() const
     const int rows = m_model->rowCount();
     if (rows < 1 || GetCols() < 2)
         return 0;
-    // The last row has the largest number. Its text is drawn across the whole cell, the
-    // current row's picture over it, so the text alone decides what shows whole.
+    // The last row has the largest number. Its text is drawn across the whole cell and the
+    // current row's picture over it at the other side: room for both shows each whole.
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.features |= QStyleOptionViewItem::HasDisplay;
     option.text = m_model->CellText(rows, 1);
+    if (const QImage& picture = m_model->RowIndicator(); !picture.isNull()) {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.decorationSize = picture.deviceIndependentSize().toSize();
+    }
     return ToTwips(style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + 1);
 }
 

@@ -128,7 +128,8 @@ public:
     void SetColWidths(int first, const std::vector<int>& twips);
     // Fits the widths of the columns to their header text and the rows on screen.
     void AutoSize(int col1, int col2);
-    // Twips that show the largest row number of column 1 whole; 0 without data rows.
+    // Twips that show the largest row number of column 1 whole, beside the current row's picture;
+    // 0 without data rows.
     int RowNumberFit() const;
 
     // ---- Cells -------------------------------------------------------------------------------

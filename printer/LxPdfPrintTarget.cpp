@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QPageLayout>
 #include <QPageSize>
 
@@ -117,16 +119,8 @@ bool LxPdfPrintTarget::StartDoc(const QString& title)
         }
         m_path = request.fileName;
     }
-    if (!m_device) {
-        // The writer finds out only at the first page that it cannot write: open it now, so
-        // that the print says why instead of ending without a word.
-        m_file = std::make_unique<QFile>(m_path);
-        if (!m_file->open(QIODevice::WriteOnly)) {
-            NoteStartFailure(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file->errorString()));
-            m_file.reset();
-            return false;
-        }
-    }
+    if (!m_device && !OpenFile())
+        return false;
     KeepPageBuffers();
     m_writer = std::make_unique<LxPdfWriter>(m_device ? m_device : m_file.get());
     m_writer->setTitle(title);
@@ -139,6 +133,26 @@ bool LxPdfPrintTarget::StartDoc(const QString& title)
     ApplyPageSize();
     m_started = true;
     m_pages = 0;
+    return true;
+}
+
+bool LxPdfPrintTarget::OpenFile()
+{
+    // The document goes to a file beside the one chosen and takes its place only when it ends
+    // well: a print refused, stopped or cancelled leaves the user's file as it was. What is
+    // not a file (a device, a pipe) cannot be replaced and is written directly.
+    const QFileInfo target(m_path);
+    if (target.exists() && !target.isFile() && !target.isDir())
+        m_file = std::make_unique<QFile>(m_path);
+    else
+        m_file = std::make_unique<QSaveFile>(m_path);
+    // The writer finds out only at the first page that it cannot write: open it now, so that
+    // the print says why instead of ending without a word.
+    if (!m_file->open(QIODevice::WriteOnly)) {
+        NoteStartFailure(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file->errorString()));
+        m_file.reset();
+        return false;
+    }
     return true;
 }
 
@@ -181,22 +195,23 @@ bool LxPdfPrintTarget::EndDoc()
         return false;
     m_started = false;
     if (m_pages == 0) {
-        // Nothing was drawn: no empty file is left behind.
+        // Nothing was drawn: no empty file takes the place of the user's.
         m_writer.reset();
         m_file.reset();
-        if (!m_device)
-            QFile::remove(m_path);
         return false;
     }
     m_dc.reset();
     m_writer.reset();
+    // A file that could not be written whole (the disk full) does not take the place of the
+    // one chosen.
+    auto* save = qobject_cast<QSaveFile*>(m_file.get());
+    const bool written = save ? save->commit() : true;
     m_file.reset();
-    return true;
+    return written;
 }
 
 void LxPdfPrintTarget::AbortDoc()
 {
-    const bool started = m_started;
     m_started = false;
     m_inPage = false;
     // The document is thrown away: its open page is not finished first.
@@ -204,7 +219,6 @@ void LxPdfPrintTarget::AbortDoc()
         m_writer->Abandon();
     m_dc.reset();
     m_writer.reset();
+    // A file not committed is dropped, and the user's stays.
     m_file.reset();
-    if (started && !m_device && !m_path.isEmpty())
-        QFile::remove(m_path);
 }

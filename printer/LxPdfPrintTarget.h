@@ -1,6 +1,7 @@
 // A print target that writes the pages as vector PDF at the printer's resolution: into a
 // file (asked for at StartDoc when none was given) for printers bound to no queue, or into a
-// device (the job that a queue is sent).
+// device (the job that a queue is sent). A file already there is replaced only by a document
+// that ended well.
 #pragma once
 
 #include "printer/LxPrintTarget.h"
@@ -13,7 +14,7 @@
 
 class LxLabelDriver;
 class LxPdfWriter;
-class QFile;
+class QFileDevice;
 class QIODevice;
 
 class LxPdfPrintTarget : public LxPrintTarget {
@@ -49,6 +50,8 @@ private:
     static constexpr int kWriterScale = 8;
 
     void ApplyPageSize();
+    // Opens the file written, false with the reason noted when it cannot be.
+    bool OpenFile();
 
     QString m_path;
     QIODevice* m_device = nullptr;
@@ -59,8 +62,9 @@ private:
     QSizeF m_appliedMm;
     SIZE m_resolution;
     // The file written, held open by the target so that a dropped document leaves nothing
-    // open behind it.
-    std::unique_ptr<QFile> m_file;
+    // open behind it: a new file that replaces the chosen one when the document ends well, or
+    // the chosen one itself when it is no regular file.
+    std::unique_ptr<QFileDevice> m_file;
     std::unique_ptr<LxPdfWriter> m_writer;
     std::unique_ptr<LxDC> m_dc;
     bool m_started = false;

@@ -13,6 +13,43 @@ LxCsvReader::LxCsvReader(QChar delimiter, bool sharesText) : m_delimiter(delimit
 {
 }
 
+namespace {
+
+// Whether the UTF-16 units of a file's start read as text: no NUL and no control character
+// but TAB and the line and page breaks, no unpaired surrogate (a high one that the start cuts
+// off is whole in the file), no noncharacter or unassigned code point, and a line end. Binary
+// data whose zero bytes fall mostly on one side of the pairs decodes into characters of every
+// kind instead, and the few bytes that pair with a zero are seldom line ends.
+bool IsSoundUtf16(const unsigned char* b, qsizetype pairs, bool bigEndian)
+{
+    const auto unit = [&](qsizetype i) {
+        return char16_t(bigEndian ? b[2 * i] << 8 | b[2 * i + 1] : b[2 * i + 1] << 8 | b[2 * i]);
+    };
+    bool lineEnd = false;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        const char16_t c = unit(i);
+        char32_t code = c;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 == pairs)
+                break;
+            const char16_t low = unit(++i);
+            if (!QChar::isLowSurrogate(low))
+                return false;
+            code = QChar::surrogateToUcs4(c, low);
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+        const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
+        if ((control && (code < u'\t' || code > u'\r')) || QChar::isNonCharacter(code) ||
+            QChar::category(code) == QChar::Other_NotAssigned)
+            return false;
+        lineEnd = lineEnd || code == u'\n' || code == u'\r';
+    }
+    return lineEnd;
+}
+
+}  // namespace
+
 std::optional<LxCsvReader::Utf16Form> LxCsvReader::Utf16(QByteArrayView bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -32,7 +69,10 @@ std::optional<LxCsvReader::Utf16Form> LxCsvReader::Utf16(QByteArrayView bytes)
     if (most * 8 < pairs || zeroFirst == zeroSecond || zeroBoth * 8 > most)
         return std::nullopt;
     // ASCII in big-endian order has its zero first.
-    return Utf16Form{zeroFirst > zeroSecond ? QStringConverter::Utf16BE : QStringConverter::Utf16LE, 0};
+    const bool bigEndian = zeroFirst > zeroSecond;
+    if (!IsSoundUtf16(b, pairs, bigEndian))
+        return std::nullopt;
+    return Utf16Form{bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE, 0};
 }
 
 QString LxCsvReader::Decode(QByteArrayView bytes)

@@ -43,6 +43,9 @@ public:
     // data have such pairs throughout. It is UTF-16 when one side alone is zero in at least an
     // eighth of the pairs and more often than the other side alone, and both sides together at
     // most an eighth as often: Japanese names, with their few ASCII characters, still count.
+    // The start, so decoded, must then read as text: no NUL or other control character but
+    // TAB and the line and page breaks, no unpaired surrogate or unassigned code point, and a
+    // line end, which binary data with scattered zero bytes does not give.
     static std::optional<Utf16Form> Utf16(QByteArrayView bytes);
     static constexpr qsizetype kUtf16SniffBytes = 4096;
 

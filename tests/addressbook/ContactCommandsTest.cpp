@@ -21,6 +21,30 @@ namespace {
 
 constexpr int kLastNameColumn = 5;  // the grid's mark and number columns, then Title ...
 
+// Files whose zero bytes fall mostly on one side of the byte pairs without being UTF-16: a
+// dump of NUL-ended codes, and a CSV file with a column of raw 16-bit samples.
+QByteArray NulEndedCodes()
+{
+    QByteArray dump;
+    for (int i = 0; i < 40; ++i) {
+        for (const char* code : {"EUR", "USD", "JPY", "GBP", "CHF", "SEK"})
+            dump.append(code).append('\0');
+    }
+    return dump;
+}
+
+QByteArray RawSampleColumn()
+{
+    QByteArray csv = "Last Name,Samples\r\n";
+    for (int row = 1; row < 40; ++row) {
+        csv += "Row" + QByteArray::number(row) + ',';
+        for (int k = 0; k < 8; ++k)
+            csv.append(char((row * 7 + k * 3) % 40 + 1)).append('\0');
+        csv += "\r\n";
+    }
+    return csv;
+}
+
 class ContactCommandsTest : public AddressBookFixture {
 protected:
     void SetUp() override
@@ -131,8 +155,8 @@ TEST_F(ContactCommandsTest, ACsvImportPutsTheNewContactsAtTheTopWithRowOneCurren
     EXPECT_EQ(m_frame->GetMessageText(), u"3 contacts imported.");
 }
 
-// A file that cannot be imported says why: a picture by a message, a file without contacts or
-// without a field of a contact field's name on the status bar.
+// A file that cannot be imported says why: a picture or other binary data by a message, a file
+// without contacts or without a field of a contact field's name on the status bar.
 TEST_F(ContactCommandsTest, AFileThatCannotBeImportedSaysWhy)
 {
     const struct {
@@ -144,6 +168,8 @@ TEST_F(ContactCommandsTest, AFileThatCannotBeImportedSaysWhy)
         const char* status;
     } cases[] = {
         {"photo.csv", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20), false, false, {CnStr::BadFormat}, ""},
+        {"codes.csv", NulEndedCodes(), false, false, {CnStr::BadFormat}, ""},
+        {"samples.csv", RawSampleColumn(), false, false, {CnStr::BadFormat}, ""},
         {"empty.csv", QByteArray(), true, false, {}, "empty.csv holds no contacts."},
         {"names.csv",
          "Name\r\nYoung\r\nXu\r\n",

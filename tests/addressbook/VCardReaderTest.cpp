@@ -414,15 +414,29 @@ TEST(VCardReaderTest, ADisplayNameAloneIsTheWholeLastName)
     }
 }
 
-TEST(VCardReaderTest, GroupCardEndsTheReading)
+// A group card in the middle of a file is passed over and the cards after it are read.
+TEST(VCardReaderTest, GroupCardIsPassedOver)
 {
-    const QByteArray file =
-        "BEGIN:VCARD\nVERSION:4.0\nFN:One\nEND:VCARD\n"
-        "BEGIN:VCARD\nVERSION:4.0\nKIND:group\nFN:Friends\nMEMBER:urn:uuid:1\nEND:VCARD\n"
-        "BEGIN:VCARD\nVERSION:4.0\nFN:Three\nEND:VCARD\n";
-    const auto cards = ReadCards(file);
-    ASSERT_EQ(cards.size(), 1u);
-    EXPECT_EQ(cards[0].at(1), "One");
+    const struct {
+        const char* what;
+        QByteArray group;
+    } cases[] = {
+        {"4.0 KIND", "BEGIN:VCARD\nVERSION:4.0\nKIND:group\nFN:Friends\nMEMBER:urn:uuid:1\nEND:VCARD\n"},
+        {"KIND in another case, spaced", "BEGIN:VCARD\nVERSION:4.0\nkind: Group \nFN:Friends\nEND:VCARD\n"},
+        {"3.0 X-ADDRESSBOOKSERVER-KIND",
+         "BEGIN:VCARD\nVERSION:3.0\nX-ADDRESSBOOKSERVER-KIND:group\nFN:Friends\n"
+         "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:1\nEND:VCARD\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto cards = ReadCards("BEGIN:VCARD\nVERSION:4.0\nFN:One\nEND:VCARD\n" + c.group +
+                                     "BEGIN:VCARD\nVERSION:4.0\nFN:Three\nEND:VCARD\n");
+        ASSERT_EQ(cards.size(), 2u);
+        EXPECT_EQ(cards[0].at(1), "One");
+        EXPECT_EQ(cards[1].at(1), "Three");
+    }
+    // An individual's card is a contact whatever other KIND it names.
+    EXPECT_EQ(ReadCards("BEGIN:VCARD\nVERSION:4.0\nKIND:individual\nFN:One\nEND:VCARD\n").size(), 1u);
 }
 
 TEST(VCardReaderTest, NestedAgentCardsAndBlankLinesAreSkipped)

@@ -266,10 +266,10 @@ TEST_F(BcdDrawTest, PrintedSymbolsReadBackAtEveryAngle)
 TEST_F(BcdDrawTest, LinearModulesAndMarginFollowThePrinterResolution)
 {
     // CODE39 at bar width index 2: the modules are the row's module width (203 dpi row 1,
-    // 300 row 2, 600 row 6) and the first bar starts 46 base units in; on the screen index
-    // 1 gives modules of 4 units after a margin of 184, and so does a printer of 1500 dpi,
-    // past the last row, in its own mapping (modules of 8 1/3 dots). A narrow bar is as many
-    // modules as the row's engine width word asks for.
+    // 300 row 2, 600 row 6) and the first bar starts 46 base units in; on the screen a
+    // 360-dpi printer's index 1 gives modules of 4 units after a margin of 184, and so does a
+    // printer of 1500 dpi, past the last row, in its own mapping (modules of 8 1/3 dots). A
+    // narrow bar is as many modules as the row's engine width word asks for.
     struct Row {
         int dpi;
         double pitch;
@@ -287,6 +287,7 @@ TEST_F(BcdDrawTest, LinearModulesAndMarginFollowThePrinterResolution)
         const auto obj = Make(0, "A1", 0, [&](CBcdObj& o) { o.m_style.Width = r.width; });
         QImage image;
         if (r.dpi == 720) {
+            doc.GetCurrentPage()->sheet.printer = &PrinterAt(360);
             image = QImage(obj->m_rect.right + kImageMargin, obj->m_rect.bottom + kImageMargin, QImage::Format_RGB32);
             image.fill(Qt::white);
             LxDC dc = LxDC::ForImage(image, 720, 720);
@@ -321,6 +322,41 @@ TEST_F(BcdDrawTest, LinearModulesAndMarginFollowThePrinterResolution)
         }
         EXPECT_EQ(drawn, expected);
         EXPECT_GE(qGray(image.pixel(first + int(record.moduleCount * r.pitch) + 1, y)), 128);
+    }
+}
+
+// The window shows a linear symbol where and as wide as it prints, whatever modules the
+// printer's resolution gives: a Code 128 of a post code in a 42 pt frame, its length
+// automatic, at every bar width the printer offers (the finest only above 225 dpi), with and
+// without the margin, on the screen's mapping at 720 pixels an inch.
+TEST_F(BcdDrawTest, TheScreenShowsALinearSymbolAsItPrints)
+{
+    for (const int dpi : {180, 203, 300, 600}) {
+        for (int width = dpi > 225 ? 0 : 1; width <= 3; ++width) {
+            for (const int margin : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << dpi << " dpi, width " << width << ", margin " << margin);
+                const auto obj = Make(LxBcd::Code128, "SW1A 2AA", 0, [&](CBcdObj& o) {
+                    o.m_rect.bottom = o.m_rect.top + 420;
+                    o.m_style.Width = width;
+                    o.m_style.Margin = margin;
+                });
+                const QRect printed = DarkBox(Print(*obj, dpi));
+                QImage screen(obj->m_rect.right + kImageMargin, obj->m_rect.bottom + kImageMargin,
+                              QImage::Format_RGB32);
+                screen.fill(Qt::white);
+                LxDC dc = LxDC::ForImage(screen, 720, 720);
+                dc.SetMapMode(MM_ANISOTROPIC);
+                dc.SetWindowExt(720, 720);
+                dc.SetViewportExt(720, 720);
+                obj->Draw(&dc, kDrawMerged);
+                const QRect shown = DarkBox(screen);
+                ASSERT_FALSE(printed.isEmpty());
+                const double toPrinter = dpi / 720.0;
+                EXPECT_NEAR(shown.width() * toPrinter, printed.width(), 1.0);
+                EXPECT_NEAR(shown.left() * toPrinter, printed.left(), 1.0);
+                EXPECT_EQ(ReadPicture(screen, 0, ZXing::BarcodeFormat::Code128), "SW1A 2AA");
+            }
+        }
     }
 }
 

@@ -646,6 +646,54 @@ TEST_F(GridTest, TheCurrentRowsPictureLeavesItsNumberWhole)
     EXPECT_NE(marked, plain);
 }
 
+// A book of six-digit row numbers: the number column sized for the largest number shows the
+// current row's picture and that number side by side, each whole.
+TEST_F(GridTest, TheLargestRowNumberFitsBesideTheCurrentRowsPicture)
+{
+    Sql("INSERT INTO Book WITH RECURSIVE n(i) AS (SELECT 21 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+        "SELECT 'Person ' || i, 'Bath', i, '0' || i FROM n;");
+    m_ctl.Requery();
+    ASSERT_NO_FATAL_FAILURE(BindAsTheView());
+    const int last = m_grid.GetRows() - 1;
+    ASSERT_EQ(last, 100000);
+    QTableView* fixed = m_grid.GetFixedView();
+    // The last row's number cell, in a column of the given width.
+    const auto lastCell = [&](int width, int current) {
+        m_grid.SetColWidth(1, width);
+        m_grid.SetRow(current);
+        m_grid.SetCol(3);
+        QCoreApplication::processEvents();
+        return fixed->viewport()->grab().toImage().copy(fixed->visualRect(m_grid.model()->index(last - 1, 1)));
+    };
+    const auto inkedColumns = [](const QImage& cell) {
+        std::vector<bool> inked(size_t(cell.width()));
+        for (int x = 0; x < cell.width(); ++x)
+            for (int y = 0; y < cell.height(); ++y)
+                inked[size_t(x)] = inked[size_t(x)] || qGray(cell.pixel(x, y)) < 128;
+        return inked;
+    };
+    const int fit = m_grid.RowNumberFit();
+    // The last row first: it is scrolled into view, and stays there when the row above it is
+    // made current.
+    const QImage marked = lastCell(fit, last);
+    const QImage plain = lastCell(fit, last - 1);
+    ASSERT_EQ(plain.size(), marked.size());
+    // The number is whole: its ink is that of the number in a column twice as wide.
+    const QImage wide = lastCell(2 * fit, last - 1);
+    EXPECT_EQ(wide.copy(wide.width() - plain.width(), 0, plain.width(), plain.height()), plain);
+    // The picture covers none of it: the columns the picture changes hold no ink of the number.
+    const std::vector<bool> number = inkedColumns(plain);
+    int pictureColumns = 0, covered = 0;
+    for (int x = 0; x < plain.width(); ++x) {
+        if (marked.copy(x, 0, 1, marked.height()) != plain.copy(x, 0, 1, plain.height())) {
+            ++pictureColumns;
+            covered += number[size_t(x)] ? 1 : 0;
+        }
+    }
+    EXPECT_GT(pictureColumns, 0);
+    EXPECT_EQ(covered, 0);
+}
+
 TEST_F(GridTest, DraggingTheThumbAsksForTheRecordTip)
 {
     m_grid.resize(640, 120);

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -692,6 +694,60 @@ TEST_F(PrintLoopTest, EachPageOfAPdfTakesItsOwnLength)
     // Whole dots at 180 dpi along the tape.
     EXPECT_NEAR(lengths[0], (first.right - first.left) / 720.0, 1.0 / 180);
     EXPECT_NEAR(lengths[1], (second.right - second.left) / 720.0, 1.0 / 180);
+}
+
+// A print into a file the user has keeps that file as it was unless the print ends well: a
+// job refused when its records begin, a page stopped at its drawing bound, a cancel, and a
+// job without pages. One that ends well replaces it; a device is written as it is.
+TEST_F(PrintLoopTest, AnExistingFileIsReplacedOnlyByAPrintThatEndsWell)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("keep.pdf"));
+    const QByteArray kept = "the user's own file";
+    CLXPrinter* tape = printers.back().get();
+    std::vector<UINT> shown;
+    const auto print = [&](const QString& path, int choice) {
+        MessageRecorder messages;
+        _PRINT_JOB job = Job(choice, 0, 2);
+        CPrintInfo info;
+        info.job = &job;
+        info.dialog.target =
+            std::make_unique<LxPdfPrintTarget>(path, tape->m_driver, tape->m_devMode, tape->m_resolution);
+        printer.PrintLayout(&view, &info);
+        shown = messages.ids();
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray("(no file)");
+    };
+    std::optional<PageWorkBound> bound;
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        int choice;  // of the records: 0 all, 2 the marked ones (none)
+    } failures[] = {
+        {"refused", [this] { link.refuseBegin = true; }, 0},
+        {"stopped", [&bound] { bound.emplace(1); }, 0},
+        {"cancelled", [this] { obj->onDraw = [] { CLxPrintingDialog::Current()->OnCancel(); }; }, 0},
+        {"no pages", [] {}, 2},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        {
+            QFile file(pdf);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(kept);
+        }
+        f.arrange();
+        EXPECT_EQ(print(pdf, f.choice), kept);
+        link.refuseBegin = false;
+        obj->onDraw = nullptr;
+        bound.reset();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.pdf"});
+    }
+    EXPECT_TRUE(print(pdf, 0).startsWith("%PDF-"));
+    EXPECT_EQ(shown, std::vector<UINT>());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.pdf"});
+    print(QStringLiteral("/dev/null"), 0);
+    EXPECT_EQ(shown, std::vector<UINT>());
 }
 
 // A file that cannot be written is named with the reason when the print starts, not found

@@ -163,7 +163,8 @@ TEST(LxCsvReaderTest, DecodesByByteOrderMarkThenUtf8ThenAnsi)
 }
 
 // Without a byte order mark, UTF-16 is told by its zero bytes, mostly on one side of each pair
-// and never on both; the text of other encodings has none.
+// and never on both, and by its start, which reads as text; the text of other encodings has
+// no zero bytes.
 TEST(LxCsvReaderTest, Utf16WithoutAMarkIsToldByItsZeroBytes)
 {
     const auto utf16 = [](const QString& text, bool big) {
@@ -182,6 +183,8 @@ TEST(LxCsvReaderTest, Utf16WithoutAMarkIsToldByItsZeroBytes)
         "\u4f50\u85e4\u3000\u82b1\u5b50,\u3055\u3068\u3046\n");
     QByteArray strayZero = latin.toUtf8();
     strayZero[4] = '\0';
+    // A pair of surrogates is whole in the file though the sniffed start ends between them.
+    const QString cutPair = QString(LxCsvReader::kUtf16SniffBytes / 2 - 3, u'a') + QStringLiteral("\r\n\U0001F600\r\n");
     const struct {
         const char* name;
         QByteArray bytes;
@@ -198,6 +201,24 @@ TEST(LxCsvReaderTest, Utf16WithoutAMarkIsToldByItsZeroBytes)
         {"zeros on both sides", QByteArray("\0\x01\x01\0\0\x02\x02\0", 8), std::nullopt, {}},
         {"UTF-32", QByteArray("a\0\0\0b\0\0\0", 8), std::nullopt, {}},
         {"one byte", QByteArray("\0", 1), std::nullopt, {}},
+        // The start must read as text.
+        {"a surrogate pair", utf16(QStringLiteral("Name\r\n\U0001F600\r\n"), false), QStringConverter::Utf16LE, {}},
+        {"a pair cut by the start's end", utf16(cutPair, true), QStringConverter::Utf16BE, cutPair},
+        {"a lone low surrogate",
+         utf16(QStringLiteral("Name\r\n") + QChar(0xDC00) + QStringLiteral("x\r\n"), false),
+         std::nullopt,
+         {}},
+        {"a lone high surrogate",
+         utf16(QStringLiteral("Name\r\n") + QChar(0xD800) + QStringLiteral("x\r\n"), true),
+         std::nullopt,
+         {}},
+        {"a control character", utf16(QStringLiteral("Name\r\nA\u0001B\r\n"), false), std::nullopt, {}},
+        {"a NUL",
+         utf16(QStringLiteral("Name,Ort\r\nA") + QChar(0) + QStringLiteral("B,C\r\nD,E\r\n"), false),
+         std::nullopt,
+         {}},
+        {"an unassigned code point", utf16(QStringLiteral("Name\r\n\u0378\r\n"), false), std::nullopt, {}},
+        {"no line end", utf16(QStringLiteral("Name,Ort,Stadt"), false), std::nullopt, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
