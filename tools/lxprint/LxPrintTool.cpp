@@ -164,10 +164,9 @@ FieldBinding BindFields(CLxDoc& doc, LxMergeLink& link)
     return result;
 }
 
-int Fail(const QString& out)
+// The output file is the target's: a print that did not end well leaves the user's file as it was.
+int Fail()
 {
-    if (!out.isEmpty())
-        QFile::remove(out);
     for (const QString& m : g_messages)
         std::fprintf(stderr, "lxprint: %s\n", qPrintable(m));
     if (g_messages.isEmpty())
@@ -229,7 +228,7 @@ int Run(int argc, char** argv)
     // The layout keeps the printer it was made for: bound to the current printer instead, its
     // label would be refitted to whatever paper that printer holds.
     if (!doc->OpenLayoutFile(layout, LxOpenMode::BindStoredPrinter))
-        return Fail(QString());
+        return Fail();
     auto* link = static_cast<CDBMerge*>(doc->GetMergeLink());
 
     // The layout's merge fields read the CSV file's columns of the same names.
@@ -244,7 +243,7 @@ int Run(int argc, char** argv)
     if (!link->OpenDatabase(&path, TRUE)) {
         if (g_messages.isEmpty())
             g_messages.append(LxResourceStrings::LoadString(CnStr::FileNotOpened));
-        return Fail(QString());
+        return Fail();
     }
     const std::unique_ptr<CDBDoc> database(link->GetDocument());
     // A layout whose fields read nothing of the source would print their names on every label.
@@ -252,7 +251,7 @@ int Run(int argc, char** argv)
         binding.fields.removeDuplicates();
         g_messages.append(QStringLiteral("none of the layout's fields (%1) is a column of %2")
                               .arg(binding.fields.join(QStringLiteral(", ")), info.fileName()));
-        return Fail(QString());
+        return Fail();
     }
     doc->ApplyMergeToObjects(TRUE, TRUE);
 
@@ -268,7 +267,7 @@ int Run(int argc, char** argv)
         // A scheduler that did not answer says nothing of its queues: the queue may well be there.
         g_messages.append(LxCupsScheduler::Away() ? LxPrintTarget::ServiceNotAnswering()
                                                   : QStringLiteral("no printer \"%1\"").arg(printerName));
-        return Fail(QString());
+        return Fail();
     }
     CLXPrinter* printer = printerName.isEmpty() ? sheet->printer : &named;
     // A named printer's loaded media is asked of the printer itself, as the program asks it:
@@ -285,7 +284,7 @@ int Run(int argc, char** argv)
     } mediaQuery(printer == &named);
     if (!printer) {
         g_messages.append(QStringLiteral("the layout's printer is not installed; name one with --printer"));
-        return Fail(QString());
+        return Fail();
     }
     // The label the layout was made for, as it was read.
     const LxMediaCheck::Media layoutMedia = LxMediaCheck::OfSheet(*doc);
@@ -305,7 +304,7 @@ int Run(int argc, char** argv)
     if (!force && LxMediaCheck::Differ(layoutMedia, loaded)) {
         g_messages.append(QStringLiteral("the layout is for %1, but %2; --force prints it anyway")
                               .arg(LxMediaCheck::Describe(layoutMedia), holds.arg(LxMediaCheck::Describe(loaded))));
-        return Fail(QString());
+        return Fail();
     }
     if (loaded.described)
         std::fprintf(stderr, "lxprint: %s\n",
@@ -350,14 +349,14 @@ int Run(int argc, char** argv)
     if (!out.isEmpty())
         LxPrintTarget::SetFactory(previous);
     if (!ended)
-        return Fail(out);
+        return Fail();
     // What the printer makes of the jobs: a refused one printed nothing.
     bool queued = false;
     for (const LxPrintTarget::SentJob& j : sent) {
         const LxJobFollower::Outcome outcome = LxJobFollower::Follow(j, kJobWaitMs);
         if (outcome.Refused()) {
             LxMessageBox::ShowFormat(CnStr::JobRefused, {printer->GetPrinterName(), outcome.Reason()});
-            return Fail(out);
+            return Fail();
         }
         if (!outcome.Ended()) {
             queued = true;
