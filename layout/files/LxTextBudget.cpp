@@ -4,6 +4,7 @@
 #include "resources/CnStringIds.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -11,15 +12,66 @@ namespace {
 thread_local LxBudgetScope* t_textScope = nullptr;
 thread_local qint64 t_charged = 0;
 thread_local qint64 t_refused = 0;
+thread_local quint64 t_scopes = 0;
+// The text being laid out in the innermost scope, if any.
+thread_local LxTextBudget::Text* t_text = nullptr;
 
 }  // namespace
 
-LxTextBudget::Scope::Scope() : LxBudgetScope(t_textScope, kMaxCost)
+LxTextBudget::Scope::Scope() : LxBudgetScope(t_textScope, kMaxCost), m_serial(++t_scopes)
 {
+}
+
+LxTextBudget::Text::Text(Mark& mark, qint64 characters, std::function<qint64()> runs) : m_outer(t_text)
+{
+    if (!t_textScope)
+        return;
+    const quint64 scope = static_cast<const Scope*>(t_textScope)->m_serial;
+    if (mark.m_scope != scope) {
+        mark.m_scope = scope;
+        mark.m_characters = mark.m_runs = 0;
+    }
+    m_mark = &mark;
+    m_runs = std::move(runs);
+    t_text = this;
+    const qint64 more = std::max<qint64>(characters - mark.m_characters, 0);
+    mark.m_characters = std::max(mark.m_characters, characters);
+    m_admitted = Charge(more) && ChargeRuns();
+}
+
+LxTextBudget::Text::~Text()
+{
+    if (!m_mark)
+        return;
+    // The runs the last layout parted off: the operation is refused if they pass the budget.
+    ChargeRuns();
+    t_text = m_outer;
+}
+
+bool LxTextBudget::Text::ChargeRuns()
+{
+    const qint64 runs = m_runs();
+    if (runs <= m_mark->m_runs)
+        return !Exceeded();
+    const qint64 more = runs - m_mark->m_runs;
+    m_mark->m_runs = runs;
+    return Charge(more * kRunCost);
+}
+
+LxTextBudget::Apart::Apart() : m_outer(t_text)
+{
+    t_text = nullptr;
+}
+
+LxTextBudget::Apart::~Apart()
+{
+    t_text = m_outer;
 }
 
 bool LxTextBudget::ChargeRun(qint64 characters)
 {
+    if (t_text)
+        return t_text->ChargeRuns();
     return Charge(kRunCost + std::max<qint64>(characters, 0));
 }
 

@@ -1,18 +1,24 @@
 // The text work one operation on a layout may do. A small file can hold a long text, many
 // texts, or a short field whose merged value is long, and every text is shaped and laid out
-// character by character: the work follows the characters laid out, not the file. Every
-// shaping of a run of text charges the innermost scope its characters and kRunCost, for what
-// a run costs however short; every kind that lays out text (text objects, table cells, dates,
-// art text, arranged text, a barcode's readable line) comes through it. A scope spans the
-// same operations as the barcode budget's (LxSymbolBudget::Scope opens one with its own): the
-// read of a layout, one record's application. Past the budget a run is not laid out, and the
-// operation is refused with a message that names text.
+// character by character: the work follows the characters laid out, not the file. A text
+// object is charged once in an operation, its characters and kRunCost for each run it has,
+// for what a run costs however short, however often it is laid out meanwhile (a fitting's
+// trials, a table's relayouts of its cells): those are bounded in number, the texts and their
+// lengths are not. It is charged again only for what it grows by, runs a layout parts at its
+// line ends among them. Every other shaping of a run (dates, art text, arranged text, a
+// barcode's readable line, a text run shaped on its own) charges its characters and kRunCost
+// each time it is shaped. A scope spans the same operations as the barcode budget's
+// (LxSymbolBudget::Scope opens one with its own): the read of a layout, one record's
+// application. Past the budget a run is not laid out, and the operation is refused with a
+// message that names text.
 #pragma once
 
 #include "layout/files/LxBudgetScope.h"
 
 #include <QString>
 #include <QtGlobal>
+
+#include <functional>
 
 class LxTextBudget {
 public:
@@ -31,10 +37,66 @@ public:
     class Scope : public LxBudgetScope {
     public:
         Scope();
+
+    private:
+        friend class LxTextBudget;
+        quint64 m_serial;  // tells the thread's operations apart
+    };
+
+    // What a text has been charged, and in which operation. A copy of a text is a text of its
+    // own: it starts charged nothing.
+    class Mark {
+    public:
+        Mark() = default;
+        Mark(const Mark& /*other*/) {}
+        Mark& operator=(const Mark& /*other*/) { return *this; }
+
+    private:
+        friend class LxTextBudget;
+        quint64 m_scope = 0;
+        qint64 m_characters = 0, m_runs = 0;
+    };
+
+    // One text laid out while it lasts (a layout, a fitting, a relayout). It charges the text
+    // what `mark` does not hold yet in the innermost scope: its characters, and kRunCost for
+    // each run `runs` counts. The runs of the text shaped meanwhile charge only the runs it has
+    // gained (asked of `runs` as they are shaped, and when it ends); a run shaped for an object
+    // embedded in the text is no run of it. Outside every scope it charges nothing.
+    class Text {
+    public:
+        Text(Mark& mark, qint64 characters, std::function<qint64()> runs);
+        ~Text();
+        Text(const Text&) = delete;
+        Text& operator=(const Text&) = delete;
+        // False when the text was refused: it must not be laid out.
+        explicit operator bool() const { return m_admitted; }
+
+    private:
+        friend class LxTextBudget;
+        bool ChargeRuns();
+
+        Mark* m_mark = nullptr;  // null outside every scope
+        std::function<qint64()> m_runs;
+        Text* m_outer;
+        bool m_admitted = true;
+    };
+
+    // While it lasts, the runs shaped belong to no text being laid out: those of an object
+    // embedded in a text are charged as that object's.
+    class Apart {
+    public:
+        Apart();
+        ~Apart();
+        Apart(const Apart&) = delete;
+        Apart& operator=(const Apart&) = delete;
+
+    private:
+        Text* m_outer;
     };
 
     // A run of so many characters is about to be shaped and laid out: false, once the
-    // innermost scope would pass the budget, and the run must not be laid out. Outside every
+    // innermost scope would pass the budget, and the run must not be laid out. A run of the
+    // text being laid out (Text) charges only the runs that text has gained. Outside every
     // scope it always goes ahead.
     static bool ChargeRun(qint64 characters);
     // Work in the same units, measured where it was done before (a layout taken again whole).
