@@ -26,36 +26,42 @@ LxTextBudget::Text::Text(Mark& mark, qint64 characters, std::function<qint64()> 
 {
     if (!t_textScope)
         return;
-    const quint64 scope = static_cast<const Scope*>(t_textScope)->m_serial;
-    if (mark.m_scope != scope) {
-        mark.m_scope = scope;
-        mark.m_characters = mark.m_runs = 0;
-    }
     m_mark = &mark;
     m_runs = std::move(runs);
     t_text = this;
-    const qint64 more = std::max<qint64>(characters - mark.m_characters, 0);
+    const quint64 scope = static_cast<const Scope*>(t_textScope)->m_serial;
+    qint64 cost = 0;
+    if (mark.m_scope != scope) {
+        // The text as it stands: its own runs, each shaped at least once.
+        mark.m_scope = scope;
+        mark.m_characters = 0;
+        mark.m_runs = m_runs();
+        mark.m_lines = 0;
+        cost = mark.m_runs * kRunCost;
+    }
+    cost += std::max<qint64>(characters - mark.m_characters, 0);
     mark.m_characters = std::max(mark.m_characters, characters);
-    m_admitted = Charge(more) && ChargeRuns();
+    m_admitted = Charge(cost) && ChargeLines();
 }
 
 LxTextBudget::Text::~Text()
 {
     if (!m_mark)
         return;
-    // The runs the last layout parted off: the operation is refused if they pass the budget.
-    ChargeRuns();
+    // The runs the layout kept, parted at its line ends: the operation is refused if they
+    // pass the budget.
+    ChargeLines();
     t_text = m_outer;
 }
 
-bool LxTextBudget::Text::ChargeRuns()
+bool LxTextBudget::Text::ChargeLines()
 {
-    const qint64 runs = m_runs();
-    if (runs <= m_mark->m_runs)
+    const qint64 lines = m_runs() - m_mark->m_runs;
+    if (lines <= m_mark->m_lines)
         return !Exceeded();
-    const qint64 more = runs - m_mark->m_runs;
-    m_mark->m_runs = runs;
-    return Charge(more * kRunCost);
+    const qint64 more = lines - m_mark->m_lines;
+    m_mark->m_lines = lines;
+    return Charge(more * kLineCost);
 }
 
 LxTextBudget::Apart::Apart() : m_outer(t_text)
@@ -71,7 +77,7 @@ LxTextBudget::Apart::~Apart()
 bool LxTextBudget::ChargeRun(qint64 characters)
 {
     if (t_text)
-        return t_text->ChargeRuns();
+        return !Exceeded();
     return Charge(kRunCost + std::max<qint64>(characters, 0));
 }
 

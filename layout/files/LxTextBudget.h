@@ -31,6 +31,10 @@ public:
     // What each shaping of a run counts besides its characters: the font, the item and the
     // run's arrays are made for it however short it is.
     static constexpr qint64 kRunCost = 64;
+    // What each run more that a layout parts a text into at its line ends counts: the piece
+    // keeps the glyphs shaped for it (moved off the run, not shaped again), and is made,
+    // measured and placed.
+    static constexpr qint64 kLineCost = 16;
 
     // One operation on a layout: the text laid out while it lasts charges it. Scopes nest;
     // the innermost one is charged.
@@ -54,13 +58,18 @@ public:
     private:
         friend class LxTextBudget;
         quint64 m_scope = 0;
-        qint64 m_characters = 0, m_runs = 0;
+        qint64 m_characters = 0;
+        qint64 m_runs = 0;   // its own, as it stood when first charged
+        qint64 m_lines = 0;  // the most runs more its layouts have kept
+
     };
 
     // One text laid out while it lasts (a layout, a fitting, a relayout). It charges the text
-    // what `mark` does not hold yet in the innermost scope: its characters, and kRunCost for
-    // each run `runs` counts. The runs of the text shaped meanwhile charge only the runs it has
-    // gained (asked of `runs` as they are shaped, and when it ends); a run shaped for an object
+    // what `mark` does not hold yet in the innermost scope: its characters and kRunCost for
+    // each run `runs` counts when it is first charged, and kLineCost for each run more that
+    // its layouts keep (asked when it starts and when it ends: the most any layout kept). The
+    // runs of the text shaped meanwhile charge nothing more: a fitting's trials part a text at
+    // sizes it does not keep, and they are bounded in number. A run shaped for an object
     // embedded in the text is no run of it. Outside every scope it charges nothing.
     class Text {
     public:
@@ -73,7 +82,7 @@ public:
 
     private:
         friend class LxTextBudget;
-        bool ChargeRuns();
+        bool ChargeLines();
 
         Mark* m_mark = nullptr;  // null outside every scope
         std::function<qint64()> m_runs;
@@ -96,8 +105,7 @@ public:
 
     // A run of so many characters is about to be shaped and laid out: false, once the
     // innermost scope would pass the budget, and the run must not be laid out. A run of the
-    // text being laid out (Text) charges only the runs that text has gained. Outside every
-    // scope it always goes ahead.
+    // text being laid out (Text) was charged with it. Outside every scope it always goes ahead.
     static bool ChargeRun(qint64 characters);
     // Work in the same units, measured where it was done before (a layout taken again whole).
     static bool Charge(qint64 cost);
