@@ -154,5 +154,7 @@ class Case:
         if size:
             sheet = sheet.replace(P.PAPER, paper(*size))
         self.label = P.label_xml([sheet], P.database([FIELD]))
+        # The printer the fixtures are made for holds 24 mm tape: a sheet prints on it as it is.
+        self.print_options = ["--force"] if size else []
         self.parts = {}
         self.csv = "Name\n" + "".join(f'"Ada Lovelace {i}, 12 Harbour Road, Portsmouth"\n' for i in range(RECORDS))

@@ -202,9 +202,10 @@ TEST_F(LxTextBudgetTest, AReadStopsAtTheTextTheBudgetRefusesInEitherFormat)
 
 TEST_F(LxTextBudgetTest, ARecordStopsAtTheTextTheBudgetRefuses)
 {
-    // 400 texts in the tiny cells of one table, each bound to a field: a record of 100 letters
-    // a value is refused within the first 200 cells, and the rest of the record is not applied.
-    constexpr int kLetters = 100;
+    // 400 texts in the tiny cells of one table, each bound to a field: a record of 1,000
+    // letters a value (a line a letter in each cell) is refused within the first 100 cells,
+    // and the rest of the record is not applied.
+    constexpr int kLetters = 1000;
     ValueLink link;
     link.value = QString(kLetters, QLatin1Char('w'));
     CLxDoc doc;
