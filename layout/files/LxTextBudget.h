@@ -22,11 +22,14 @@
 
 class LxTextBudget {
 public:
-    // The unit is one character shaped and laid out. One text of 8 million letters (one word),
-    // 20,000 texts of 176 letters and 20,000 of 11 letters in groups or table cells, and 20,000
-    // arranged or art texts, which read in 3-10 s at 200-800 MB, are refused in 0.5-5 s at
-    // 60-260 MB (one core of the release build at load 20), most of it reading their objects;
-    // the test layouts all open.
+    // The unit is one character of a text laid out in the operation: a text object's once,
+    // however often it is laid out, any other run's at each shaping (kRunCost and kLineCost
+    // are in the same unit). Layouts just under it, read (lxdoc dump), drawn (lxdoc render)
+    // and printed with one record (lxprint), one core of the release build at load 30: 101
+    // texts of 10,300 letters 0.53 s / 0.55 s / 0.47 s, 99 MB; 100 texts of 600 letters in
+    // cells narrower than a letter (a line a letter) 1.1 s / 1.1 s / 1.05 s, 128 MB; an A4
+    // grid of 80 x 100 cells numbered 1 to 8,000 (700,000) 2.0 s / 2.3 s / 1.6 s, 104 MB, most
+    // of it the table's. One text more of either is refused in 0.4-1.1 s.
     static constexpr qint64 kMaxCost = qint64(1) << 20;
     // What each shaping of a run counts besides its characters: the font, the item and the
     // run's arrays are made for it however short it is.
