@@ -64,7 +64,6 @@ public:
         qint64 m_characters = 0;
         qint64 m_runs = 0;   // its own, as it stood when first charged
         qint64 m_lines = 0;  // the most runs more its layouts have kept
-
     };
 
     // One text laid out while it lasts (a layout, a fitting, a relayout). It charges the text

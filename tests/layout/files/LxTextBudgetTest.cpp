@@ -99,8 +99,8 @@ void SaveTable(const QString& path, int columns, int rows, int width, int height
     }
     const QByteArray base = "http://schemas.quenral.com/lumarix/2007/lbx/";
     const QByteArray label =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><lx:document xmlns:lx=\"" + base + "main\" xmlns:style=\"" +
-        base + "style\" xmlns:text=\"" + base + "text\" xmlns:table=\"" + base +
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><lx:document xmlns:lx=\"" + base + "main\" xmlns:style=\"" + base +
+        "style\" xmlns:text=\"" + base + "text\" xmlns:table=\"" + base +
         "table\" version=\"1.4\"><lx:body><style:sheet name=\"Sheet1\"><lx:objects><table:table>"
         "<lx:objectStyle x=\"2pt\" y=\"2pt\" width=\"" +
         Points(width) + "\" height=\"" + Points(height) + "\"/><table:tableStyle row=\"" + QByteArray::number(rows) +
