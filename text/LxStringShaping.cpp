@@ -155,8 +155,9 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         TakeArrays(*this);
     if (int(charExtra.size()) != n)
         charExtra.assign(size_t(n), 0);
-    // Every text any object lays out is shaped here, again at each layout, however its glyphs
-    // are then found: past the operation's text budget the run is left unshaped.
+    // Every text any object lays out is shaped here, however its glyphs are then found: past
+    // the operation's text budget the run is left unshaped. A text object's runs were charged
+    // with it, once, and charge only the runs it gains.
     if (n > 0 && !embeddedObject && !LxTextBudget::ChargeRun(n))
         return;
 
@@ -200,6 +201,8 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         return;
     }
     if (n == 1 && text.at(0).unicode() == kObjectChar && embeddedObject) {
+        // The object lays out its own text, charged as its own.
+        const LxTextBudget::Apart apart;
         MeasureEmbeddedObject(tm, refitObject);
         return;
     }

@@ -3,6 +3,7 @@
 // copy and embedded objects that stand in the text as one character 127.
 #pragma once
 
+#include "layout/files/LxTextBudget.h"
 #include "text/FontObj.h"
 #include "text/LxString.h"
 
@@ -503,9 +504,6 @@ protected:
         // Held apart, so that a new input takes an entry's place by a swap of pointers.
         std::unique_ptr<LayoutInput> input = std::make_unique<LayoutInput>();
         LayoutOutput output;
-        // What making the output charged the text budget: a text that takes it is charged the
-        // same, as laying it out would be.
-        qint64 charge = 0;
     };
     // A few states at once: the cells of a repeat may differ in size by a unit.
     static std::array<SharedLayout, 4>& Shared();
@@ -517,6 +515,11 @@ protected:
     void TakeLayoutOutput(const LayoutOutput& out, POINT origin);
     void LayOut(BOOL updateFrame, BOOL refitObjects, int alignFlags);
     int placedRuns = 0;  // by the last placement of lines
+
+    // The text charged to the operation's text budget for its layouts while the result lasts:
+    // once in an operation, however often it is laid out (false when it was refused).
+    LxTextBudget::Text ChargeAsOneText();
+    LxTextBudget::Mark textCharge;
 
 public:
     // Forgets the shared layout (tests compare shared layouts with a text's own).

@@ -85,6 +85,8 @@ void CTextObj::LowerPlaceholderFont(const RECT& frame, int lineAngle)
 
 BOOL CTextObj::SetRect(const RECT& rect)
 {
+    // Its passes and their layouts lay out one text.
+    const LxTextBudget::Text charge = ChargeAsOneText();
     RECT target = rect.Normalized();
     const int lineAngle = GetLineAngle();
     LowerPlaceholderFont(target, lineAngle);

@@ -212,8 +212,17 @@ private:
 
 }  // namespace
 
+LxTextBudget::Text CTextObj::ChargeAsOneText()
+{
+    return {textCharge, text.size(), [this] { return qint64(runs.size()); }};
+}
+
 void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)
 {
+    // Past the text budget the text is left as it was.
+    const LxTextBudget::Text charge = ChargeAsOneText();
+    if (!charge)
+        return;
     const BidiLevelScope level(layoutBidiLevel, BaseBidiLevel());
     // The input is built in scratch storage that keeps its capacity from text to text.
     thread_local std::unique_ptr<LayoutInput> input = std::make_unique<LayoutInput>();
@@ -229,19 +238,14 @@ void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)
         if (entry.hasInput && *entry.input == *input) {
             entry.lastUse = ++uses;
             if (entry.hasOutput) {
-                // Past the text budget the text is left as it was.
-                if (!LxTextBudget::Charge(entry.charge))
-                    return;
                 TakeLayoutOutput(entry.output, origin);
                 // As the layout itself leaves its key.
                 hasLayoutKey = updateFrame && alignFlags == 0 && MakeLayoutKey(layoutKey);
                 s_sharedLayouts.Add();
             } else {
-                const qint64 charged = LxTextBudget::ChargedInAll();
                 LayOut(updateFrame, refitObjects, alignFlags);
                 // A layout cut short by the text budget is no layout to share.
                 entry.hasOutput = !LxTextBudget::Exceeded() && KeepLayoutOutput(entry.output, origin);
-                entry.charge = LxTextBudget::ChargedInAll() - charged;
             }
             return;
         }

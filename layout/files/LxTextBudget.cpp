@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -17,10 +18,66 @@ thread_local qint64 t_charged = 0;
 LxWorkProbe g_refused("LxTextBudget.RefusedInAll", LxWorkProbe::Scope::Thread);
 std::atomic<qint64> g_textBound{LxTextBudget::kMaxCost};
 
+thread_local quint64 t_scopes = 0;
+// The text being laid out in the innermost scope, if any.
+thread_local LxTextBudget::Text* t_text = nullptr;
+
 }  // namespace
 
-LxTextBudget::Scope::Scope() : LxBudgetScope(t_textScope, g_textBound.load())
+LxTextBudget::Scope::Scope() : LxBudgetScope(t_textScope, g_textBound.load()), m_serial(++t_scopes)
 {
+}
+
+LxTextBudget::Text::Text(Mark& mark, qint64 characters, std::function<qint64()> runs) : m_outer(t_text)
+{
+    if (!t_textScope)
+        return;
+    m_mark = &mark;
+    m_runs = std::move(runs);
+    t_text = this;
+    const quint64 scope = static_cast<const Scope*>(t_textScope)->m_serial;
+    qint64 cost = 0;
+    if (mark.m_scope != scope) {
+        // The text as it stands: its own runs, each shaped at least once.
+        mark.m_scope = scope;
+        mark.m_characters = 0;
+        mark.m_runs = m_runs();
+        mark.m_lines = 0;
+        cost = mark.m_runs * kRunCost;
+    }
+    cost += std::max<qint64>(characters - mark.m_characters, 0);
+    mark.m_characters = std::max(mark.m_characters, characters);
+    m_admitted = Charge(cost) && ChargeLines();
+}
+
+LxTextBudget::Text::~Text()
+{
+    if (!m_mark)
+        return;
+    // The runs the layout kept, parted at its line ends: the operation is refused if they
+    // pass the budget.
+    ChargeLines();
+    t_text = m_outer;
+}
+
+bool LxTextBudget::Text::ChargeLines()
+{
+    const qint64 lines = m_runs() - m_mark->m_runs;
+    if (lines <= m_mark->m_lines)
+        return !Exceeded();
+    const qint64 more = lines - m_mark->m_lines;
+    m_mark->m_lines = lines;
+    return Charge(more * kLineCost);
+}
+
+LxTextBudget::Apart::Apart() : m_outer(t_text)
+{
+    t_text = nullptr;
+}
+
+LxTextBudget::Apart::~Apart()
+{
+    t_text = m_outer;
 }
 
 qint64 LxTextBudget::SetBound(qint64 cost)
@@ -30,6 +87,8 @@ qint64 LxTextBudget::SetBound(qint64 cost)
 
 bool LxTextBudget::ChargeRun(qint64 characters)
 {
+    if (t_text)
+        return !Exceeded();
     return Charge(kRunCost + std::max<qint64>(characters, 0));
 }
 

@@ -11,6 +11,7 @@
 #include "graphics/GrpObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/files/LxSymbolBudget.h"
+#include "layout/files/HostilePackages.h"
 #include "layout/files/LxTextBudget.h"
 #include "layout/files/TextBudgetRead.h"
 #include "table/TableCell.h"
@@ -82,6 +83,43 @@ void SaveTexts(const QString& path, Holder place, int count, int length)
     WriteLayoutFile(doc, path);
 }
 
+// A length of 1/720 inch as a package writes it.
+QByteArray Points(int units)
+{
+    return QByteArray::number(units / 10) + (units % 10 ? "." + QByteArray::number(units % 10) : "") + "pt";
+}
+
+// A layout package of one table `width` x `height` (1/720 inch) of `columns` x `rows` cells,
+// each holding a text of the characters `cellText` gives for the cell's index, row by row:
+// written as small as the reader takes, as a large grid must be to stay within the package's
+// bounds.
+void SaveTable(const QString& path, int columns, int rows, int width, int height, QString (*cellText)(int))
+{
+    QByteArray xs, ys, cells;
+    for (int i = 0; i <= columns; ++i)
+        xs += (i ? " " : "") + Points(width * i / columns);
+    for (int i = 0; i <= rows; ++i)
+        ys += (i ? " " : "") + Points(height * i / rows);
+    for (int i = 0; i < columns * rows; ++i) {
+        const QByteArray text = cellText(i).toUtf8();
+        cells += "<table:cell addressX=\"" + QByteArray::number(i % columns + 1) + "\" addressY=\"" +
+                 QByteArray::number(i / columns + 1) + "\"><text:text><lx:data>" + text +
+                 "</lx:data><text:stringItem charLen=\"" + QByteArray::number(text.size()) +
+                 "\"/></text:text></table:cell>";
+    }
+    const QByteArray base = "http://schemas.quenral.com/lumarix/2007/lbx/";
+    const QByteArray label =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><lx:document xmlns:lx=\"" + base + "main\" xmlns:style=\"" + base +
+        "style\" xmlns:text=\"" + base + "text\" xmlns:table=\"" + base +
+        "table\" version=\"1.4\"><lx:body><style:sheet name=\"Sheet1\"><lx:objects><table:table>"
+        "<lx:objectStyle x=\"2pt\" y=\"2pt\" width=\"" +
+        Points(width) + "\" height=\"" + Points(height) + "\"/><table:tableStyle row=\"" + QByteArray::number(rows) +
+        "\" column=\"" + QByteArray::number(columns) + "\" autoSize=\"false\" keepSize=\"true\"/>" +
+        "<table:gridPosition x=\"" + xs + "\" y=\"" + ys + "\"/><table:cells>" + cells +
+        "</table:cells></table:table></lx:objects></style:sheet></lx:body></lx:document>";
+    ASSERT_TRUE(HostilePackages::WriteZip(path, {{"label.xml", label}}));
+}
+
 TextBudgetRead ReadLayout(const QString& path)
 {
     // Every read lays its texts out anew: no layout is kept from the last one.
@@ -126,13 +164,13 @@ TEST_F(LxTextBudgetTest, TheLongestTextsTheBudgetAdmitsOpenAndOneLetterMoreIsRef
 TEST_F(LxTextBudgetTest, TextsInTinyTableCellsAreChargedForEveryLineTheyMake)
 {
     // The cells are narrower than a letter, so each text breaks into a line for every few
-    // letters, and each line is charged as a run: more than twice the letters, and a layout of
-    // 100 texts of 100 letters is refused.
+    // letters, and each line it keeps is charged: more than twice the letters, and a layout of
+    // 100 texts of 250 letters is refused.
     const QString path = m_dir.filePath(QStringLiteral("cells.lbx"));
     const struct {
         int letters;
         bool refused;
-    } rows[] = {{10, false}, {100, true}};
+    } rows[] = {{10, false}, {250, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.letters);
         SaveTexts(path, Holder::Cells, 100, row.letters);
@@ -174,21 +212,22 @@ TEST_F(LxTextBudgetTest, AReadStopsAtTheTextTheBudgetRefusesInEitherFormat)
 
 TEST_F(LxTextBudgetTest, ARecordStopsAtTheTextTheBudgetRefuses)
 {
-    // 100 texts in the tiny cells of one table, each bound to a field: a record of 100 letters
-    // a value is refused before the last cell, and the rest of the record is not applied.
-    constexpr int kLetters = 100;
+    // 400 texts in the tiny cells of one table, each bound to a field: a record of 250 letters
+    // a value (a line a letter in each cell) is refused within the first 100 cells, and the
+    // rest of the record is not applied.
+    constexpr int kLetters = 250;
     ValueLink link;
     link.value = QString(kLetters, QLatin1Char('w'));
     CLxDoc doc;
     ASSERT_TRUE(doc.InitNewDocument(FALSE));
     doc.SetMergeLink(&link);
     auto* table = new CTableObj(RECT(100, 100, 3100, 3100));
-    table->m_nColumns = 100;
+    table->m_nColumns = 400;
     table->m_nRows = 1;
     table->InitGrid(0, 0, 0);
     table->BuildCells();
     doc.AddObject(table, FALSE);
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 400; ++i) {
         auto text = MakeLxObj<CTextObj>(RECT(100, 100, 2000, 400));
         text->SetMergeField(link.GetMergeField(0), 0);
         table->GetCellAt(i + 1, 1)->SetContent(std::move(text));
@@ -266,4 +305,45 @@ TEST(LxTextBudget, TheInnermostScopeIsChargedAndARefusalIsTheTexts)
     EXPECT_FALSE(outer.Refusal());
     EXPECT_FALSE(LxTextBudget::Exceeded());
     EXPECT_TRUE(LxTextBudget::ChargeRun(10));
+}
+
+TEST_F(LxTextBudgetTest, OrdinaryTablesAreChargedEachTextOnceAndOpen)
+{
+    // Each cell's text is fitted to its cell by trials at sizes it does not keep, and laid out
+    // again as the table fits its cells: it is charged once, its characters, its run and the
+    // lines it keeps, not at every shaping. A 24 mm tape of 13 x 20 cells of 100 letters
+    // (26,000 letters) and an A4 sheet of 80 x 100 cells numbered 1 to 8,000 both open, at the
+    // real budget.
+    const BudgetBound<LxTextBudget> real(LxTextBudget::kMaxCost);
+    const struct {
+        const char* name;
+        int columns, rows, width, height;  // 1/720 inch
+        QString (*cellText)(int);
+        int linesEach;  // the most lines a cell's text keeps
+    } tables[] = {
+        {"tape of 100-letter cells", 20, 13, 5670, 568,
+         [](int) {
+             QString letters;
+             for (int i = 0; i < 100; ++i)
+                 letters += QLatin1Char(char('a' + i % 26));
+             return letters;
+         },
+         4},
+        {"A4 numbered grid", 80, 100, 5953, 8419, [](int i) { return QString::number(i + 1); }, 3},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        const QString path = m_dir.filePath(QStringLiteral("table.lbx"));
+        SaveTable(path, t.columns, t.rows, t.width, t.height, t.cellText);
+        const TextBudgetRead read = ReadLayout(path);
+        EXPECT_TRUE(read.opened);
+        EXPECT_TRUE(read.messages.empty());
+        const qint64 cells = qint64(t.columns) * t.rows;
+        qint64 characters = 0;
+        for (int i = 0; i < cells; ++i)
+            characters += t.cellText(i).size();
+        EXPECT_GE(read.charged, characters + cells * LxTextBudget::kRunCost);
+        EXPECT_LE(read.charged,
+                  characters + cells * (LxTextBudget::kRunCost + (t.linesEach - 1) * LxTextBudget::kLineCost));
+    }
 }
