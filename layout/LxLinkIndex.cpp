@@ -5,16 +5,21 @@
 #include "layout/LxObjCodes.h"
 #include "layout/LxObjGroup.h"
 #include "layout/LxObjList.h"
+#include "platform/LxWorkProbe.h"
 
 namespace {
 
 // The link functions run on the user-interface thread only.
 int64_t g_visits = 0;
 
+// Indexes made: one per batch of link updates, not one per parent.
+LxWorkProbe g_builds("LxLinkIndex.Builds");
+
 }  // namespace
 
 LxLinkIndex::LxLinkIndex(const CLxObjList& page, std::optional<int> onlyID) : m_onlyID(onlyID)
 {
+    g_builds.Add();
     for (CLxObj* top : page)
         Add(top, -1);
 }
