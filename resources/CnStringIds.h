@@ -31,6 +31,10 @@ inline constexpr int DrawingStopped = 1373;      // a page whose drawing passed 
 inline constexpr int DrawingShownInPart = 1374;  // the same on the screen, where drawing costs more than in print
 inline constexpr int TextBudget = 1383;          // a layout refused for the text it lays out
 inline constexpr int PrintServiceSilent = 1385;  // why a print did not start: the scheduler does not answer
+// A layout refused for passing a bound of a read; %1 the bound.
+inline constexpr int ObjectBound = 1392;    // its objects, in groups and cells too
+inline constexpr int CellBound = 1393;      // the cells of its tables
+inline constexpr int BodySizeBound = 1394;  // the size its body unpacks to, in MB
 // The address fields a layout's merge fields bind to, in two parts.
 inline constexpr int AddressFields1 = 1465;
 inline constexpr int AddressFields2 = 1466;

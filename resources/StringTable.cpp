@@ -145,6 +145,15 @@ const LxResString g_cnresStrings[] = {
       "The text of this layout is too long together to open or print. Use shorter texts, shorter merged values or "
       "fewer text objects, or spread them over several layouts."),
     S(1385, "The print service (CUPS) does not answer."),
+    S(1392,
+      "This layout has more than %1 objects, counting those in groups and table cells, and cannot be opened. Remove "
+      "some, or spread them over several layouts."),
+    S(1393,
+      "The tables of this layout have more than %1 cells together, and it cannot be opened. Use fewer or smaller "
+      "tables, or spread them over several layouts."),
+    S(1394,
+      "The body of this layout unpacks to more than %1 MB, and it cannot be opened. Remove some objects, or spread "
+      "them over several layouts."),
 
     // Folders, contact fields, toolbars
     S(1402, "&Folder:"),
