@@ -387,8 +387,9 @@ BOOL CLayoutPackage::UnzipParts(const QString& path, const QString& folder)
     LxZipArchive::Limits limits;
     limits.maxMemberSize = PackageLimits::kMaxXmlBytes;
     limits.maxTotalSize = 2 * PackageLimits::kMaxXmlBytes;
-    return LxZipArchive::ExtractMembers(path, folder, {kLabelXml, kPropXml}, limits, nullptr, &m_bodyTooLarge) ? TRUE
-                                                                                                             : FALSE;
+    const bool extracted =
+        LxZipArchive::ExtractMembers(path, folder, {kLabelXml, kPropXml}, limits, nullptr, &m_bodyTooLarge);
+    return extracted ? TRUE : FALSE;
 }
 
 QString CLayoutPackage::ExtractPartFile(const QString& name)

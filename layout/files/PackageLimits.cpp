@@ -16,8 +16,7 @@ QString PackageLimits::Message(Passed bound)
     case Passed::BodySize:
         return LxResourceStrings::LoadString(CnStr::BodySizeBound)
             .replace(QStringLiteral("%1"), LxLocale::User().toString(qlonglong(kMaxXmlBytes >> 20)));
-    case Passed::None:
-        break;
+    case Passed::None: break;
     }
     return QString();
 }

@@ -195,7 +195,9 @@ inline std::vector<Input> All()
          },
          PackageLimits::Passed::BodySize},
         {"label.xml of 64 MiB of zeros, a few kilobytes packed", false,
-         [](const QString& path, const QString&) { return WriteZip(path, {{"label.xml", QByteArray(), 64 << 20}}); },
+         [](const QString& path, const QString&) {
+             return WriteZip(path, {{"label.xml", QByteArray(), 64 << 20}});
+         },
          PackageLimits::Passed::BodySize},
         {"80 MB of empty elements in prop.xml", false,
          [](const QString& path, const QString&) {

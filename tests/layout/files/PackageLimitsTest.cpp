@@ -160,9 +160,10 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
     // A parent and its linked children, all on the page.
     auto linked = [](int children) {
         const QByteArray link = "<lx:objectStyle><lx:expanded linkStatus=\"CHILD\" linkID=\"1\"/></lx:objectStyle>";
-        return LabelXml(Sheet(1, "<draw:rect><lx:objectStyle><lx:expanded linkStatus=\"PARENT\" linkID=\"1\"/>"
-                                 "</lx:objectStyle></draw:rect>" +
-                                     ("<draw:rect>" + link + "</draw:rect>").repeated(children)));
+        return LabelXml(Sheet(1,
+                              "<draw:rect><lx:objectStyle><lx:expanded linkStatus=\"PARENT\" linkID=\"1\"/>"
+                              "</lx:objectStyle></draw:rect>" +
+                                  ("<draw:rect>" + link + "</draw:rect>").repeated(children)));
     };
     using enum PackageLimits::Passed;
     struct Case {
