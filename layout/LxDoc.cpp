@@ -1033,10 +1033,15 @@ void CLxDoc::UndoOrRedo(bool redo)
         view->HideCaret();
     }
     CUndoManager* undo = GetCurrentUndoManager();
-    if (redo)
-        undo->Redo();
-    else
-        undo->Undo();
+    {
+        // A step may put back thousands of link parents (a refit, a change of every object):
+        // their text is passed on once all are back.
+        const LinkUpdateBatch links(this);
+        if (redo)
+            undo->Redo();
+        else
+            undo->Undo();
+    }
     GetCurrentCutline()->Rebuild();
     RefreshAfterUndo();
     SetModifiedFlag(TRUE);

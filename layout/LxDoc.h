@@ -9,6 +9,7 @@
 #include "layout/LxObjList.h"
 #include "layout/LxPageDocument.h"
 #include "layout/files/LxSymbolBudget.h"
+#include "layout/files/PackageLimits.h"
 #include "platform/LxFileLock.h"
 #include "platform/LxTypes.h"
 #include "platform/LxXmlElement.h"
@@ -428,6 +429,8 @@ public:
     // Set, with what was too much, when the last read passed the barcode budget and was
     // refused; the failed read is reported with the budget's message. Only a read sets it.
     LxSymbolBudget::Refused m_readOverBudget;
+    // The same when the last read passed a bound of the package's limits.
+    PackageLimits::Passed m_readPastBound = PackageLimits::Passed::None;
     // The same for the current record's application: its barcodes past the budget were left
     // unbuilt, and the record must not print.
     LxSymbolBudget::Refused m_recordOverBudget;

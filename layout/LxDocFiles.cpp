@@ -128,6 +128,7 @@ BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
 {
     m_nOpenMode = 0;
     m_readOverBudget = {};
+    m_readPastBound = PackageLimits::Passed::None;
     // One look at the file tells the oldest format and the containers apart; the readers
     // open it again themselves.
     QFile file(path);
@@ -207,6 +208,7 @@ BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
         }
         m_readOverBudget = budget.Refusal();
     }
+    m_readPastBound = package.PassedBound();
     ok = ok && !m_readOverBudget;
     RemoveFolderTree(package.GetTempFolder());
     if (!ok) {
@@ -279,8 +281,10 @@ BOOL CLxDoc::ArchiveFile(const QString& path, BOOL saving)
             LoadArchive(this, path, serialize);
     } catch (const CException& e) {
         m_pRootStorage = nullptr;
-        if (!saving)
+        if (!saving) {
             m_readOverBudget = budget.Refusal();
+            m_readPastBound = LxArchiveLayout::PassedBound();
+        }
         ReportSaveLoadException(path, &e, saving, saving ? CnStr::FailedToSave : CnStr::FailedToOpen);
         return FALSE;
     }
@@ -644,6 +648,10 @@ void CLxDoc::ReportSaveLoadException(const QString& path, const std::exception* 
 {
     if (m_bPreview || MainWindowHidden())
         return;
+    if (!saving && m_readPastBound != PackageLimits::Passed::None) {
+        LxMessageBox::Show(PackageLimits::Message(m_readPastBound), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (!saving && m_readOverBudget) {
         LxMessageBox::Show(LxSymbolBudget::Message(m_readOverBudget), MB_OK | MB_ICONEXCLAMATION);
         return;

@@ -175,6 +175,10 @@ BOOL CLxDoc::FitObjectsToLabel(const RECT& oldLabel, BOOL keepAspect, BOOL recor
 void CLxDoc::MapObjectsToRect(const RECT& oldArea, const RECT& newArea, BOOL keepAspect, BOOL recordUndo)
 {
     const bool shrinks = newArea.Width() < oldArea.Width() || newArea.Height() < oldArea.Height();
+    // Each barcode recorded, and its copy in the record, builds its symbol again: the link
+    // parents among them pass their text on once, when all are placed (the copies, on no page,
+    // pass nothing).
+    const LinkUpdateBatch links(this);
     bool first = true;
     for (CLxObj* obj : *GetCurrentPageObjList()) {
         if (recordUndo) {

@@ -12,10 +12,14 @@ namespace {
 // How many objects the link functions have looked at.
 LxWorkProbe g_visits("LxLinkIndex.Visits");
 
+// Indexes made: one per batch of link updates, not one per parent.
+LxWorkProbe g_builds("LxLinkIndex.Builds");
+
 }  // namespace
 
 LxLinkIndex::LxLinkIndex(const CLxObjList& page, std::optional<int> onlyID) : m_onlyID(onlyID)
 {
+    g_builds.Add();
     for (CLxObj* top : page)
         Add(top, -1);
 }

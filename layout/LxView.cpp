@@ -635,9 +635,14 @@ BOOL CLxView::OnCmdMsg(UINT nID, int nCode, void* pExtra, LxCmdHandlerInfo* pHan
         if (nCode == CN_COMMAND && doc) {
             doc->m_nChangeStep = -1;
             std::vector<CLxObj*> handlers;
-            for (CLxObj* obj : objects) {
-                if (obj->OnCmdMsg(nID, nCode, pExtra, nullptr))
-                    handlers.push_back(obj);
+            {
+                // A command to a selection of barcodes builds each symbol again: the link
+                // parents among them pass their text on once, after the last.
+                const CLxDoc::LinkUpdateBatch links(doc);
+                for (CLxObj* obj : objects) {
+                    if (obj->OnCmdMsg(nID, nCode, pExtra, nullptr))
+                        handlers.push_back(obj);
+                }
             }
             if (!handlers.empty()) {
                 for (CLxObj* obj : handlers) {

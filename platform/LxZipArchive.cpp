@@ -262,14 +262,16 @@ bool LxZipArchive::ExtractAll(const QString& archive, const QString& folder, con
 }
 
 bool LxZipArchive::ExtractMembers(const QString& archive, const QString& folder, const QStringList& names,
-                                  const Limits& limits, QString* error)
+                                  const Limits& limits, QString* error, bool* overLimits)
 {
-    return Extract(archive, folder, &names, limits, error);
+    return Extract(archive, folder, &names, limits, error, overLimits);
 }
 
 bool LxZipArchive::Extract(const QString& archive, const QString& folder, const QStringList* names,
-                           const Limits& limits, QString* error)
+                           const Limits& limits, QString* error, bool* overLimits)
 {
+    if (overLimits)
+        *overLimits = false;
     if (!OpenZip(error))
         return false;
     int code = 0;
@@ -331,6 +333,8 @@ bool LxZipArchive::Extract(const QString& archive, const QString& folder, const 
             continue;
         if (st.size > zip_uint64_t(limits.maxMemberSize) || (total += qint64(st.size)) > limits.maxTotalSize) {
             SetError(error, QStringLiteral("member %1 is too large").arg(name));
+            if (overLimits)
+                *overLimits = true;
             return false;
         }
         QString n = name;

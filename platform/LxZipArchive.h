@@ -39,8 +39,10 @@ public:
     static bool ExtractAll(const QString& archive, const QString& folder, QString* error = nullptr);
     // Extracts only the members of these names, as ExtractAll does; the limits count only
     // what is extracted. A name the archive lacks is no error: its file is just not there.
+    // `overLimits` is set when the archive was refused for the size its members unpack to,
+    // as opposed to being damaged.
     static bool ExtractMembers(const QString& archive, const QString& folder, const QStringList& names,
-                               const Limits& limits, QString* error = nullptr);
+                               const Limits& limits, QString* error = nullptr, bool* overLimits = nullptr);
 
     // The member names in archive order; nullopt when the file is not a readable archive.
     static std::optional<QStringList> MemberNames(const QString& archive);
@@ -64,5 +66,5 @@ public:
 
 private:
     static bool Extract(const QString& archive, const QString& folder, const QStringList* names, const Limits& limits,
-                        QString* error);
+                        QString* error, bool* overLimits = nullptr);
 };

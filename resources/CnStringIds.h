@@ -35,6 +35,10 @@ inline constexpr int TextBudget = 1383;          // a layout refused for the tex
 inline constexpr int PrintServiceSilent = 1385;  // why a print did not start: the scheduler does not answer
 inline constexpr int PrinterSilent = 1391;       // why a print failed: the printer reached directly does not answer
 inline constexpr int PrintRefused = 1392;        // why a print failed: %1 the destination's reason for refusing it
+// A layout refused for passing a bound of a read; %1 the bound.
+inline constexpr int ObjectBound = 1394;    // its objects, in groups and cells too
+inline constexpr int CellBound = 1395;      // the cells of its tables
+inline constexpr int BodySizeBound = 1396;  // the size its body unpacks to, in MB
 // The address fields a layout's merge fields bind to, in two parts.
 inline constexpr int AddressFields1 = 1465;
 inline constexpr int AddressFields2 = 1466;

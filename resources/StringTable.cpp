@@ -150,6 +150,15 @@ const LxResString g_cnresStrings[] = {
     S(1393,
       "This layout is for %1. The printer's answer named no loaded media; its description says %2. Print "
       "anyway?"),
+    S(1394,
+      "This layout has more than %1 objects, counting those in groups and table cells, and cannot be opened. Remove "
+      "some, or spread them over several layouts."),
+    S(1395,
+      "The tables of this layout have more than %1 cells together, and it cannot be opened. Use fewer or smaller "
+      "tables, or spread them over several layouts."),
+    S(1396,
+      "The body of this layout unpacks to more than %1 MB, and it cannot be opened. Remove some objects, or spread "
+      "them over several layouts."),
 
     // Folders, contact fields, toolbars
     S(1402, "&Folder:"),

@@ -6,6 +6,7 @@
 #include "platform/Archive.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResourceStrings.h"
+#include "platform/LxWorkProbe.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxScriptItemize.h"
 #include "text/TextPanel.h"
@@ -18,6 +19,9 @@ IMPLEMENT_SERIAL(CTextObj, CFontObj, 1)
 namespace {
 
 constexpr UINT kStringText = 14000;
+
+// Runs a deletion steps over, changes and moves.
+LxWorkProbe g_deleteSteps("CTextObj.DeleteSteps");
 
 bool IsThaiTone(WCHAR c)
 {
@@ -756,29 +760,43 @@ int CTextObj::DeleteSelection()
     if (count == 0)
         return 0;
     text.remove(min, count);
-    for (int r = FindRun(max - 1); r >= 0; --r) {
-        CLxString* run = runs[size_t(r)].get();
-        const int start = GetRunStart(r);
-        const int from = std::max(min, start) - start;
-        const int to = std::min(max, start + run->GetSize()) - start;
-        // A run deleted whole goes as it is: it is cleared when it serves again.
-        const bool whole = from == 0 && to == run->GetSize() && !run->GetEmbeddedObject();
-        if (to > from && !whole)
-            run->RemoveChars(from, to - from);
-        if (whole || run->GetSize() == 0) {
-            std::unique_ptr<CLxString> emptied = std::move(runs[size_t(r)]);
-            runs.erase(runs.begin() + r);
-            lineRuns.erase(std::remove(lineRuns.begin(), lineRuns.end(), run), lineRuns.end());
-            RetireRun(std::move(emptied));
-        }
-        if (start <= min)
-            break;
-    }
+    // Rebuilt below; it must not point at a run this deletion frees.
+    lineRuns.clear();
+    RemoveRunRange(min, max);
     BuildLineRuns(FALSE);
     AdjustNumberingAreasForDelete(min, max);
     length -= count;
     caret = selStart = selEnd = min;
     return 1;
+}
+
+void CTextObj::RemoveRunRange(int min, int max)
+{
+    // One walk and one erase: a long value that a layout cut into thousands of runs is
+    // replaced in time linear in its runs.
+    size_t r = 0;
+    int start = 0;
+    while (r < runs.size() && start + runs[r]->GetSize() <= min)
+        start += runs[r++]->GetSize();
+    const size_t first = r;
+    size_t kept = first;
+    for (; r < runs.size() && start < max; ++r) {
+        CLxString* run = runs[r].get();
+        const int size = run->GetSize();
+        const int from = std::max(min, start) - start;
+        const int to = std::min(max, start + size) - start;
+        start += size;
+        // A run deleted whole goes as it is: it is cleared when it serves again.
+        const bool whole = from == 0 && to == size && !run->GetEmbeddedObject();
+        if (to > from && !whole)
+            run->RemoveChars(from, to - from);
+        if (whole || run->GetSize() == 0)
+            RetireRun(std::move(runs[r]));
+        else
+            runs[kept++] = std::move(runs[r]);
+    }
+    runs.erase(runs.begin() + std::ptrdiff_t(kept), runs.begin() + std::ptrdiff_t(r));
+    g_deleteSteps.Add(int64_t(r + runs.size() - kept));
 }
 
 void CTextObj::SplitRunAt(int index, int limit)

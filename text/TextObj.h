@@ -531,6 +531,8 @@ protected:
     // next new run (replacing a merge value allocates neither a run nor its arrays again).
     void RetireRun(std::unique_ptr<CLxString> run);
     std::unique_ptr<CLxString> retiredRun;
+    // Takes the characters min..max out of the runs, and the runs left empty out of `runs`.
+    void RemoveRunRange(int min, int max);
     // The lines of the last unwrapped layout, kept for their storage: the next value laid out
     // fills them again.
     std::vector<CLineInfo> lineStore;

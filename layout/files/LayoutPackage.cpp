@@ -336,6 +336,15 @@ bool CLayoutPackage::ReadsObject()
            !LxSymbolBudget::OperationRefused();
 }
 
+PackageLimits::Passed CLayoutPackage::PassedBound() const
+{
+    if (objectsRead > PackageLimits::kMaxObjects)
+        return PackageLimits::Passed::Objects;
+    if (cellsMade > PackageLimits::kMaxCells)
+        return PackageLimits::Passed::Cells;
+    return m_bodyTooLarge ? PackageLimits::Passed::BodySize : PackageLimits::Passed::None;
+}
+
 BOOL CLayoutPackage::Load(const QString& path)
 {
     if (tempFolder.isEmpty() || !xmlDocument)
@@ -378,7 +387,9 @@ BOOL CLayoutPackage::UnzipParts(const QString& path, const QString& folder)
     LxZipArchive::Limits limits;
     limits.maxMemberSize = PackageLimits::kMaxXmlBytes;
     limits.maxTotalSize = 2 * PackageLimits::kMaxXmlBytes;
-    return LxZipArchive::ExtractMembers(path, folder, {kLabelXml, kPropXml}, limits) ? TRUE : FALSE;
+    const bool extracted =
+        LxZipArchive::ExtractMembers(path, folder, {kLabelXml, kPropXml}, limits, nullptr, &m_bodyTooLarge);
+    return extracted ? TRUE : FALSE;
 }
 
 QString CLayoutPackage::ExtractPartFile(const QString& name)

@@ -9,6 +9,7 @@
 // read the body, RemoveFolderTree(GetTempFolder()).
 #pragma once
 
+#include "layout/files/PackageLimits.h"
 #include "platform/LxTypes.h"
 #include "platform/LxXmlDocument.h"
 #include "platform/LxXmlElement.h"
@@ -129,6 +130,8 @@ public:
     // limit. False once the read must stop there and the load fail: past the object or the
     // cell limit, or once the read was refused for its barcodes, pictures or text.
     bool ReadsObject();
+    // The bound of the package's limits that the load passed, if any.
+    PackageLimits::Passed PassedBound() const;
 
 private:
     BOOL ZipParts(const QString& target, const QByteArray& label, const QByteArray& prop);
@@ -136,6 +139,8 @@ private:
     QString MakeTempFolder();
     // The package file of a load, and the bytes of part files extracted from it so far.
     QString m_loadedFrom;
+    // "label.xml" or "prop.xml" unpacks to more than the load takes.
+    bool m_bodyTooLarge = false;
     qint64 m_partBytes = 0;
     QHash<QString, QByteArray> m_parts;
     QHash<QString, QByteArray> m_derived;

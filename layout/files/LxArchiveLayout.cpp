@@ -47,10 +47,12 @@ struct ReadCounts {
     int64_t cells = 0;
 };
 thread_local ReadCounts* t_readCounts = nullptr;
+// The bound the last read on this thread passed, which its refusal names.
+thread_local PackageLimits::Passed t_passed = PackageLimits::Passed::None;
 
 class ReadCountScope {
 public:
-    ReadCountScope() : m_outer(std::exchange(t_readCounts, &m_counts)) {}
+    ReadCountScope() : m_outer(std::exchange(t_readCounts, &m_counts)) { t_passed = PackageLimits::Passed::None; }
     ~ReadCountScope() { t_readCounts = m_outer; }
     ReadCountScope(const ReadCountScope&) = delete;
     ReadCountScope& operator=(const ReadCountScope&) = delete;
@@ -60,16 +62,18 @@ private:
     ReadCounts* m_outer;
 };
 
-void Charge(int64_t ReadCounts::*count, int64_t amount, int64_t limit)
+void Charge(int64_t ReadCounts::*count, int64_t amount, int64_t limit, PackageLimits::Passed bound)
 {
-    if (t_readCounts && (t_readCounts->*count += amount) > limit)
+    if (t_readCounts && (t_readCounts->*count += amount) > limit) {
+        t_passed = bound;
         AfxThrowArchiveException(CArchiveException::genericException);
+    }
 }
 }  // namespace
 
 void LxArchiveLayout::ChargeObjects(int count)
 {
-    Charge(&ReadCounts::objects, count, PackageLimits::kMaxObjects);
+    Charge(&ReadCounts::objects, count, PackageLimits::kMaxObjects, PackageLimits::Passed::Objects);
     // A read refused for its barcodes, pictures or text goes no further.
     if (t_readCounts && LxSymbolBudget::OperationRefused())
         AfxThrowArchiveException(CArchiveException::genericException);
@@ -77,7 +81,12 @@ void LxArchiveLayout::ChargeObjects(int count)
 
 void LxArchiveLayout::ChargeCells(int64_t count)
 {
-    Charge(&ReadCounts::cells, count, PackageLimits::kMaxCells);
+    Charge(&ReadCounts::cells, count, PackageLimits::kMaxCells, PackageLimits::Passed::Cells);
+}
+
+PackageLimits::Passed LxArchiveLayout::PassedBound()
+{
+    return std::exchange(t_passed, PackageLimits::Passed::None);
 }
 
 LxArchiveLayout::PagePictureMaker LxArchiveLayout::SetPagePictureMaker(PagePictureMaker maker)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "layout/LxObj.h"
+#include "layout/files/PackageLimits.h"
 #include "platform/LxTypes.h"
 
 #include <QByteArray>
@@ -68,6 +69,8 @@ public:
     // object of a read its barcodes, pictures or text have refused fails it the same way.
     static void ChargeObjects(int count);
     static void ChargeCells(int64_t count);
+    // The bound of the two that the last read on this thread passed, if any; asked once.
+    static PackageLimits::Passed PassedBound();
 
     // A page written as one picture (LxOpenMode::OwnObjectForm) is an image object holding the
     // bitmap, its size in 0.1 mm recorded with it, framed by the rectangle. The image class

@@ -1,8 +1,11 @@
-// Bounds on what one layout package may hold when it is read. A package over any of them
-// fails to load with the package's message, as a damaged one does. Each lies far above what
+// Bounds on what one layout package may hold when it is read. A package over the object, cell or
+// body size bound fails to load with a message that names the bound; over the others, with the
+// package's message, as a damaged one does. Each lies far above what
 // a real layout reaches, and together they keep the worst small file (a few kilobytes that
 // unpack to a huge or pathological XML document) within a few seconds and a few hundred MB.
 #pragma once
+
+#include <QString>
 
 #include <cstdint>
 
@@ -32,5 +35,10 @@ inline constexpr int64_t kMaxCells = 100000;
 // object asks for one.
 inline constexpr int64_t kMaxPartBytes = 256LL << 20;
 inline constexpr int64_t kMaxPartTotal = 512LL << 20;
+
+// The bound a read of a layout passed, which its refusal names.
+enum class Passed { None, Objects, Cells, BodySize };
+// What the user is told of a layout refused for passing `bound`.
+QString Message(Passed bound);
 
 }  // namespace PackageLimits

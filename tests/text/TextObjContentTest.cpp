@@ -6,6 +6,7 @@
 
 #include "layout/LxDoc.h"
 #include "layout/ObjectTestSupport.h"
+#include "platform/LxWorkProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -276,5 +277,49 @@ TEST_F(TextContentTest, MergeValuesLayOutAsTheSameTextTypedIntoANewObject)
                     << where;
             }
         }
+    }
+}
+
+// A value that a layout cut into thousands of runs is replaced, or cut into, by one walk over
+// its runs: the steps stay within the runs however many go.
+TEST_F(TextContentTest, DeletingAcrossThousandsOfRunsStepsOverEachRunOnce)
+{
+    QString value;
+    for (int i = 0; i < 2000; ++i)
+        value += QStringLiteral("line %1\r").arg(i, 4, 10, QLatin1Char('0'));
+    const qsizetype line = 10;  // "line 0000" and its CR
+    const struct {
+        const char* name;
+        qsizetype from, to;  // the selection; to -1: the whole text replaced by SetText
+    } rows[] = {
+        {"the whole value replaced", 0, -1},
+        {"runs cut at both ends", 500 * line + 3, 1500 * line + 5},
+        {"whole runs from the start", 0, 1200 * line},
+        {"within one run", 1999 * line + 1, 1999 * line + 4},
+    };
+    const auto laidOut = Make(value);
+    const int64_t runs = int64_t(laidOut->runs.size());
+    ASSERT_EQ(runs, 2000);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const LxObjPtr copy = laidOut->Clone();
+        auto* t = static_cast<CTextObj*>(copy.get());
+        LxWorkProbe::Find("CTextObj.DeleteSteps").Reset();
+        QString expected = value;
+        if (row.to < 0) {
+            t->SetText(QStringLiteral("new"), 0);
+            expected = QStringLiteral("new");
+        } else {
+            t->selStart = int(row.from);
+            t->selEnd = int(row.to);
+            EXPECT_EQ(t->DeleteSelection(), 1);
+            expected.remove(row.from, row.to - row.from);
+        }
+        EXPECT_LE(LxWorkProbe::Read("CTextObj.DeleteSteps"), runs);
+        EXPECT_EQ(t->text, expected);
+        EXPECT_EQ(RunTexts(*t).join(QString()), expected);
+        for (const CLxString* run : t->RunPointers())
+            EXPECT_GT(run->GetSize(), 0);
+        EXPECT_EQ(t->lineRuns.size(), t->runs.size());
     }
 }

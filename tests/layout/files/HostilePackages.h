@@ -5,6 +5,8 @@
 // package tests check how each ends; the package benchmark measures their time and memory.
 #pragma once
 
+#include "layout/files/PackageLimits.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -168,11 +170,13 @@ inline QByteArray LayoutOf(int sheets, int objects)
     return LabelXml(body);
 }
 
-// A named input and how it is written; `loads` says whether a load should succeed.
+// A named input and how it is written; `loads` says whether a load should succeed, and
+// `passes` which bound of the package's limits a failed one names.
 struct Input {
     const char* name;
     bool loads;
     std::function<bool(const QString& path, const QString& scratch)> write;
+    PackageLimits::Passed passes = PackageLimits::Passed::None;
 };
 
 inline std::vector<Input> All()
@@ -188,18 +192,26 @@ inline std::vector<Input> All()
         {"80 MB of empty elements in label.xml", false,
          [](const QString& path, const QString&) {
              return WriteZip(path, {{"label.xml", LabelXml(QByteArray("<a/>").repeated(20 << 20))}});
-         }},
+         },
+         PackageLimits::Passed::BodySize},
+        {"label.xml of 64 MiB of zeros, a few kilobytes packed", false,
+         [](const QString& path, const QString&) {
+             return WriteZip(path, {{"label.xml", QByteArray(), 64 << 20}});
+         },
+         PackageLimits::Passed::BodySize},
         {"80 MB of empty elements in prop.xml", false,
          [](const QString& path, const QString&) {
              const QByteArray prop = QByteArray("<?xml version=\"1.0\"?><meta:properties xmlns:meta=\"") + kMeta + "\">" +
                                      QByteArray("<a/>").repeated(20 << 20) + "</meta:properties>";
              return WriteZip(path, {{"label.xml", LabelXml(Sheet(1, QByteArray()))}, {"prop.xml", prop}});
-         }},
+         },
+         PackageLimits::Passed::BodySize},
         {"20 million commas of default fields", false,
          [](const QString& path, const QString&) {
              const QByteArray body = "<lx:UseDefFields>" + QByteArray(20000000, ',') + "</lx:UseDefFields>" + Sheet(1, {});
              return WriteZip(path, {{"label.xml", LabelXml(body)}});
-         }},
+         },
+         PackageLimits::Passed::BodySize},
         {"one element with 100,000 attributes", false,
          [](const QString& path, const QString&) {
              QByteArray attributes;
@@ -211,10 +223,11 @@ inline std::vector<Input> All()
          [](const QString& path, const QString& scratch) {
              return WriteZipWithCopies(path, LabelXml(Sheet(1, RectElement(0))), 3, zip_uint64_t(1) << 30, scratch);
          }},
-        {"300,000 objects", false,
+        {"300,000 objects, 100 MB unpacked", false,
          [](const QString& path, const QString&) {
              return WriteZip(path, {{"label.xml", LabelXml(Sheet(1, RectElement(0).repeated(300000)))}});
-         }},
+         },
+         PackageLimits::Passed::BodySize},
         {"5,000 objects on 50 sheets", true,
          [](const QString& path, const QString&) { return WriteZip(path, {{"label.xml", LayoutOf(50, 5000)}}); }},
     };

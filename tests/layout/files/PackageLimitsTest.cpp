@@ -15,6 +15,7 @@
 #include "layout/LxObjGroup.h"
 #include "graphics/RectObj.h"
 #include "layout/files/PackageLimits.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/RuntimeClass.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
@@ -38,13 +39,26 @@ protected:
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
     // Opens the package: the result, and the messages shown.
-    std::pair<BOOL, std::vector<UINT>> Open(CLxDoc& d, const QString& path)
+    std::pair<BOOL, QStringList> Open(CLxDoc& d, const QString& path)
     {
         d.InitNewDocument(FALSE);
         MessageRecorder messages;
         const BOOL ok = d.OnOpenDocument(path);
         d.CloseLockFile();
-        return {ok, messages.ids()};
+        QStringList texts;
+        for (const LxMessage& m : messages.messages)
+            texts << m.text;
+        return {ok, texts};
+    }
+    // The message of a load that loads (none), or that fails having passed `bound`: the one
+    // naming the bound, or the package's own.
+    static QStringList Refusal(bool loads, PackageLimits::Passed bound = PackageLimits::Passed::None)
+    {
+        if (loads)
+            return {};
+        if (bound != PackageLimits::Passed::None)
+            return {PackageLimits::Message(bound)};
+        return {LxResourceStrings::LoadString(CnStr::FailedToOpen)};
     }
 
     QTemporaryDir dir;
@@ -58,7 +72,7 @@ TEST_F(PackageLimitsTest, EachHostilePackageFailsWithThePackageMessageOrLoads)
         CLxDoc d;
         const auto [ok, messages] = Open(d, path);
         EXPECT_EQ(ok, input.loads ? TRUE : FALSE) << input.name;
-        EXPECT_EQ(messages, input.loads ? std::vector<UINT>{} : std::vector<UINT>{CnStr::FailedToOpen}) << input.name;
+        EXPECT_EQ(messages, Refusal(input.loads, input.passes)) << input.name;
         // Nothing of a failed load stays; a document that failed is one empty page.
         EXPECT_EQ(WorkingFolders(), QStringList()) << input.name;
         if (!input.loads) {
@@ -144,18 +158,30 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
         return LabelXml(Sheet(1, table.repeated(tables) +
                                      QByteArray("<draw:rect/>").repeated(n - tables * (1 + 100 * 100))));
     };
+    // A parent and its linked children, all on the page.
+    auto linked = [](int children) {
+        const QByteArray link = "<lx:objectStyle><lx:expanded linkStatus=\"CHILD\" linkID=\"1\"/></lx:objectStyle>";
+        return LabelXml(Sheet(1,
+                              "<draw:rect><lx:objectStyle><lx:expanded linkStatus=\"PARENT\" linkID=\"1\"/>"
+                              "</lx:objectStyle></draw:rect>" +
+                                  ("<draw:rect>" + link + "</draw:rect>").repeated(children)));
+    };
+    using enum PackageLimits::Passed;
     struct Case {
         const char* what;
         QByteArray label;
         bool loads;
+        PackageLimits::Passed passes = None;
     } cases[] = {
         {"objects at the limit", objects(PackageLimits::kMaxObjects), true},
-        {"one object more", objects(PackageLimits::kMaxObjects + 1), false},
+        {"one object more", objects(PackageLimits::kMaxObjects + 1), false, Objects},
         {"objects at the limit, most in a group", inGroup(PackageLimits::kMaxObjects, 1), true},
-        {"one object more, most in the page's last group", inGroup(PackageLimits::kMaxObjects + 1, 0), false},
+        {"one object more, most in the page's last group", inGroup(PackageLimits::kMaxObjects + 1, 0), false, Objects},
         {"objects at the limit, most in table cells", inCells(PackageLimits::kMaxObjects, 1), true},
-        {"one object more, most in table cells", inCells(PackageLimits::kMaxObjects + 1, 1), false},
-        {"objects over the limit, all in table cells", inCells(2 * (1 + 100 * 100), 2), false},
+        {"one object more, most in table cells", inCells(PackageLimits::kMaxObjects + 1, 1), false, Objects},
+        {"objects over the limit, all in table cells", inCells(2 * (1 + 100 * 100), 2), false, Objects},
+        {"a parent and 19,999 linked children", linked(PackageLimits::kMaxObjects - 1), true},
+        {"a parent and 20,000 linked children", linked(PackageLimits::kMaxObjects), false, Objects},
         {"attributes at the limit", attributes(PackageLimits::kMaxAttributes), true},
         {"one attribute more", attributes(PackageLimits::kMaxAttributes + 1), false},
         {"root attributes at the limit", rootAttributes(PackageLimits::kMaxAttributes), true},
@@ -172,7 +198,7 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
         CLxDoc d;
         const auto [ok, messages] = Open(d, path);
         EXPECT_EQ(ok, c.loads ? TRUE : FALSE) << c.what;
-        EXPECT_EQ(messages, c.loads ? std::vector<UINT>{} : std::vector<UINT>{CnStr::FailedToOpen}) << c.what;
+        EXPECT_EQ(messages, Refusal(c.loads, c.passes)) << c.what;
     }
 }
 
@@ -190,7 +216,9 @@ TEST_F(PackageLimitsTest, ALabelXmlOverItsSizeFailsAndOneJustUnderLoads)
         const QString path = Path("size.lbx");
         ASSERT_TRUE(HostilePackages::WriteZip(path, {{"label.xml", padded(size)}}));
         CLxDoc d;
-        EXPECT_EQ(Open(d, path).first, loads ? TRUE : FALSE) << size;
+        const auto [ok, messages] = Open(d, path);
+        EXPECT_EQ(ok, loads ? TRUE : FALSE) << size;
+        EXPECT_EQ(messages, Refusal(loads, PackageLimits::Passed::BodySize)) << size;
     }
 }
 
@@ -290,7 +318,7 @@ TEST_F(PackageLimitsTest, TheCellsOfTablesInAGroupInACellHoldTheCellLimitInBothF
             const auto [ok, messages] = Open(d, Path(name));
             const int64_t made = LxWorkProbe::Read("CTableCell.Made") - before;
             EXPECT_EQ(ok, loads ? TRUE : FALSE) << name << " " << cells;
-            EXPECT_EQ(messages, loads ? std::vector<UINT>{} : std::vector<UINT>{CnStr::FailedToOpen}) << name;
+            EXPECT_EQ(messages, Refusal(loads, PackageLimits::Passed::Cells)) << name;
             // Each grid is made once; past the limit only the table that passed it keeps a cell.
             EXPECT_LE(made, PackageLimits::kMaxCells + 1) << name << " " << cells;
             if (loads) {
@@ -318,6 +346,6 @@ TEST_F(PackageLimitsTest, AnOlderLayoutHoldsTheObjectLimitInTableCells)
         CLxDoc d;
         const auto [ok, messages] = Open(d, Path("objects.lbl"));
         EXPECT_EQ(ok, extra == 0 ? TRUE : FALSE) << extra;
-        EXPECT_EQ(messages, extra == 0 ? std::vector<UINT>{} : std::vector<UINT>{CnStr::FailedToOpen}) << extra;
+        EXPECT_EQ(messages, Refusal(extra == 0, PackageLimits::Passed::Objects)) << extra;
     }
 }
