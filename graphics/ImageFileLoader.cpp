@@ -8,6 +8,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxMetafile.h"
 #include "platform/LxResourceStrings.h"
+#include "platform/LxWorkProbe.h"
 #include "resources/CnStringIds.h"
 
 #include <QApplication>
@@ -28,6 +29,9 @@
 
 namespace {
 constexpr UINT IDS_DECOMPRESSING = 6302;
+
+// Bytes held by decodes through the generic reader, charged before each decode.
+LxWorkProbe g_readerHeldBytes("ImageFileLoader.ReaderHeldBytes");
 
 // Dots per inch x 10000 / 254 + 0.5, truncated, from the decoder's dots per metre.
 LONG PelsPerMeter(int dotsPerMeter)
@@ -201,8 +205,8 @@ void PackRgbaOnWhite(const png_byte* rgba, BYTE* out, int width, qint64 stride)
     std::memset(out, 0, size_t(stride - qint64(width) * 3));
 }
 
-// Reads an 8-bit PNG into `out` row by row; false for what is not taken here (depths other than
-// 8, interlaced files, grey pictures of one bit): the generic decoder tries those. Libpng errors
+// Reads an 8- or 16-bit PNG into `out` row by row, 16 bits cut to 8; false for what is not taken
+// here (depths under 8, interlaced files): the generic decoder tries those. Libpng errors
 // jump out of here, so nothing in it has a destructor.
 bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_ptr<png_byte[]>* row, int* dots,
                  PixelCharge* charge)
@@ -211,12 +215,15 @@ bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_
     png_uint_32 width = 0, height = 0;
     int depth = 0, colour = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
-    if (depth != 8 || interlace != PNG_INTERLACE_NONE || !WithinLimits(width, height) || !charge->Take(width, height))
+    if ((depth != 8 && depth != 16) || interlace != PNG_INTERLACE_NONE || !WithinLimits(width, height) ||
+        !charge->Take(width, height))
         return false;
     const int w = int(width), h = int(height);
     // Every picture arrives as blue, green, red; one with transparency with its alpha after
     // them, and is laid on white.
     const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (depth == 16)
+        png_set_strip_16(png);
     if (colour == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
     if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
@@ -255,7 +262,7 @@ bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_
     return true;
 }
 
-// Decodes an 8-bit PNG straight into the bottom-up 24-bit rows of a packed DIB, a row at a
+// Decodes an 8- or 16-bit PNG straight into the bottom-up 24-bit rows of a packed DIB, a row at a
 // time: the picture is held once, never beside a 32-bit copy of itself. Null for what it does
 // not take or cannot read: the generic decoder tries then.
 LxPackedDib DecodePngToDib(const QByteArray& bytes, PixelCharge* charge)
@@ -285,6 +292,82 @@ LxPackedDib DecodePngToDib(const QByteArray& bytes, PixelCharge* charge)
     if (!read)
         return {};
     return WithResolution(std::move(*out), dots);
+}
+
+// What a decode through the generic reader holds at its peak: the picture in the format the
+// reader decodes into (32 bits a pixel when it does not say) and the DIB made from it beside it.
+qint64 ReaderHeldBytes(qint64 width, qint64 height, QImage::Format format)
+{
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 decoded = (width * bits + 31) / 32 * 4 * height;
+    const qint64 dibStride = bits == 1 ? (width + 31) / 32 * 4 : (width * 3 + 3) / 4 * 4;
+    return decoded + dibStride * height;
+}
+
+bool ReaderHolds(qint64 width, qint64 height, QImage::Format format)
+{
+    return WithinLimits(width, height) && ReaderHeldBytes(width, height, format) <= CImageFileLoader::MaxPictureBytes;
+}
+
+// Lays a picture with transparency on white in its own pixels, as the painter lays it: no second
+// copy is made beside it.
+void LayOnWhite(QImage& image)
+{
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    painter.fillRect(image.rect(), Qt::white);
+    painter.end();
+    image.convertTo(QImage::Format_RGB32);
+}
+
+// Decodes through the generic reader, in the import format the bytes' header names and only
+// that: a format outside the picture import (a vector document, say) is never picked by its
+// content. *over tells a good picture too large to hold (the reader's own allocation limit
+// included); damaged bytes give null without it.
+QByteArray DecodeWithReader(const QByteArray& bytes, PixelCharge* charge, bool* over)
+{
+    const char* format = ImageReaderFormat(DetectImageDataFormat(bytes));
+    if (!format)
+        return QByteArray();
+    QByteArray data = bytes;  // shared, not copied: the buffer only reads
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    // Pictures keep the orientation they were stored with, as layouts made elsewhere show them.
+    reader.setAutoTransform(false);
+    reader.setAllocationLimit(int(CImageFileLoader::MaxPictureBytes >> 20));
+    // The header's size is refused, or charged, before any pixel memory is taken.
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        *over = !ReaderHolds(size.width(), size.height(), reader.imageFormat());
+        if (*over || !charge->Take(size.width(), size.height()))
+            return QByteArray();
+        g_readerHeldBytes.Add(ReaderHeldBytes(size.width(), size.height(), reader.imageFormat()));
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return QByteArray();
+    *over = !ReaderHolds(image.width(), image.height(), image.format());
+    if (*over || !charge->Take(image.width(), image.height()))
+        return QByteArray();
+    if (!size.isValid())
+        g_readerHeldBytes.Add(ReaderHeldBytes(image.width(), image.height(), image.format()));
+    const int dotsX = image.dotsPerMeterX(), dotsY = image.dotsPerMeterY();
+    if (image.hasAlphaChannel())
+        LayOnWhite(image);
+    LxPackedDib dib = CreateDibFromBitmap(image);
+    image = QImage();  // the decoded pixels go before the block is finished
+    if (dib.IsNull())
+        return QByteArray();
+    BITMAPINFOHEADER info = dib.InfoHeader();
+    info.biXPelsPerMeter = PelsPerMeter(dotsX);
+    info.biYPelsPerMeter = PelsPerMeter(dotsY);
+    dib.SetInfoHeader(info);
+    return dib.Bytes();
 }
 
 }  // namespace
@@ -359,52 +442,16 @@ QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge, int charges
     // Past the pixel budget nothing else tries.
     if (charge.refused)
         return QByteArray();
-    QByteArray data = bytes;  // shared, not copied: the buffer only reads
-    QBuffer buffer(&data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QImageReader reader(&buffer);
-    // Pictures keep the orientation they were stored with, as layouts made elsewhere show them.
-    reader.setAutoTransform(false);
-    reader.setAllocationLimit(int(CImageFileLoader::MaxPictureBytes >> 20));
-    // The header's size is refused before any pixel memory is taken.
-    const auto refuse = [tooLarge] {
+    bool over = false;
+    QByteArray dib = DecodeWithReader(bytes, &charge, &over);
+    if (over) {
+        // A good picture too large to hold is told as such, never left empty without a word.
         if (tooLarge)
             *tooLarge = true;
-        return QByteArray();
-    };
-    const QSize size = reader.size();
-    if (size.isValid() && !WithinLimits(size.width(), size.height()))
-        return refuse();
-    if (size.isValid() && !charge.Take(size.width(), size.height()))
-        return QByteArray();
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return QByteArray();
-    if (image.width() > CImageFileLoader::MaxPictureSide || image.height() > CImageFileLoader::MaxPictureSide)
-        return refuse();
-    if (!charge.Take(image.width(), image.height()))
-        return QByteArray();
-    const int dotsX = image.dotsPerMeterX(), dotsY = image.dotsPerMeterY();
-    if (image.hasAlphaChannel()) {
-        QImage white(image.size(), QImage::Format_RGB32);
-        if (white.isNull())
-            return QByteArray();
-        white.fill(Qt::white);
-        QPainter painter(&white);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = white;
+        else
+            LxPictureBudget::Refuse();
     }
-    LxPackedDib dib = CreateDibFromBitmap(image);
-    image = QImage();  // the decoded pixels go before the block is finished
-    if (dib.IsNull())
-        return QByteArray();
-    BITMAPINFOHEADER info = dib.InfoHeader();
-    info.biXPelsPerMeter = PelsPerMeter(dotsX);
-    info.biYPelsPerMeter = PelsPerMeter(dotsY);
-    dib.SetInfoHeader(info);
-    return dib.Bytes();
+    return dib;
 }
 
 void CImageFileLoader::CompleteProgress()
