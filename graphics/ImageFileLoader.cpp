@@ -97,6 +97,18 @@ struct JpegError {
 // Warnings (a truncated scan, say) leave the rest of the picture grey, as the Qt decoder does.
 void JpegSilent(j_common_ptr, int) {}
 
+// Packs the inverted CMYK pixels that printing programs write into 24-bit DIB pixels (blue
+// first), each channel scaled by K as the generic decoder does.
+void PackCmyk(const JSAMPLE* cmyk, BYTE* out, int width)
+{
+    for (int x = 0; x < width; ++x, cmyk += 4, out += 3) {
+        const int k = cmyk[3];
+        out[0] = BYTE(k * cmyk[2] / 255);
+        out[1] = BYTE(k * cmyk[1] / 255);
+        out[2] = BYTE(k * cmyk[0] / 255);
+    }
+}
+
 // Reads the header and every row into `out`; false for what is not taken. Libjpeg errors
 // jump out of here, so nothing in it has a destructor.
 bool ReadJpegRows(jpeg_decompress_struct* info, LxPackedDib* out, int* dots, PixelCharge* charge)
@@ -104,21 +116,31 @@ bool ReadJpegRows(jpeg_decompress_struct* info, LxPackedDib* out, int* dots, Pix
     jpeg_read_header(info, TRUE);
     const int w = int(info->image_width), h = int(info->image_height);
     const J_COLOR_SPACE space = info->jpeg_color_space;
-    if ((space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) || !WithinLimits(w, h) ||
+    const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
+    if ((space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB && !cmyk) || !WithinLimits(w, h) ||
         !charge->Take(w, h))
         return false;
-    info->out_color_space = JCS_EXT_BGR;
+    info->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     *out = LxPackedDib::Create(w, h, 24, 0, 0, 0, false);
     const auto l = out->Check();
     if (!l)
         return false;
     jpeg_start_decompress(info);
+    // A CMYK row is read into one row of the decoder's own, freed with it.
+    JSAMPARRAY cmykRow =
+        cmyk ? (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, JDIMENSION(w) * 4, 1)
+             : nullptr;
     const size_t padding = size_t(l->stride - qint64(w) * 3);
     while (info->output_scanline < info->output_height) {
         JSAMPROW row = out->StoredRow(*l, h - 1 - int(info->output_scanline));
         if (padding)
             std::memset(row + qint64(w) * 3, 0, padding);
-        jpeg_read_scanlines(info, &row, 1);
+        if (!cmyk) {
+            jpeg_read_scanlines(info, &row, 1);
+            continue;
+        }
+        jpeg_read_scanlines(info, cmykRow, 1);
+        PackCmyk(cmykRow[0], row, w);
     }
     dots[0] = JpegDotsPerMeter(info->density_unit, info->X_density);
     dots[1] = JpegDotsPerMeter(info->density_unit, info->Y_density);
@@ -126,9 +148,9 @@ bool ReadJpegRows(jpeg_decompress_struct* info, LxPackedDib* out, int* dots, Pix
     return true;
 }
 
-// Decodes a JPEG with one or three colour channels straight into the bottom-up 24-bit rows of
-// a packed DIB, without the 32-bit picture and the repack that a generic decode needs. Null for
-// what it does not take (CMYK, damage, sizes beyond the limits): the generic decoder tries then.
+// Decodes a JPEG of grey, colour or CMYK straight into the bottom-up 24-bit rows of a packed
+// DIB, without the 32-bit picture and the repack that a generic decode needs. Null for what it
+// does not take (damage, sizes beyond the limits): the generic decoder tries then.
 LxPackedDib DecodeJpegToDib(const QByteArray& bytes, PixelCharge* charge)
 {
     jpeg_decompress_struct info;

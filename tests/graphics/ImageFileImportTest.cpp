@@ -10,6 +10,7 @@
 #include "platform/LxFilePrompt.h"
 #include "platform/LxWorkProbe.h"
 #include "layout/files/LxPictureBudget.h"
+#include "layout/files/PicturePackages.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -19,7 +20,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -339,6 +339,34 @@ TEST_F(ImageImport, SixteenBitPngIsDecodedDirectly)
     EXPECT_NEAR(row[4], 127, 1);
     EXPECT_EQ(row[5], 255);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(row + 6), 3), QByteArray("\xFF\xFF\xFF", 3));
+}
+
+// A CMYK photo is decoded straight into the DIB, in the colours the generic decoder gives it,
+// never through the generic reader and its 32-bit copy.
+TEST_F(ImageImport, CmykJpegIsDecodedDirectly)
+{
+    const QByteArray jpeg = PicturePackages::Jpeg(9, 5, true);
+    LxWorkProbe& held = LxWorkProbe::Find("ImageFileLoader.ReaderHeldBytes");
+    held.Reset();
+    const LxPackedDib dib(DecodeRasterData(jpeg));
+    EXPECT_EQ(held.Value(), 0);
+    const auto l = dib.Check();
+    ASSERT_TRUE(l);
+    ASSERT_EQ(LxSize(l->width, l->height), LxSize(9, 5));
+    const QImage generic = QImage::fromData(jpeg, "jpeg");
+    ASSERT_EQ(generic.size(), QSize(9, 5));
+    // Inverted inks are scaled by black: cyan 226 and black 200 of 255 are red 177.
+    EXPECT_NEAR(qRed(generic.pixel(8, 0)), 177, 2);
+    EXPECT_NEAR(qGreen(generic.pixel(8, 0)), 0, 2);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const BYTE* pixel = dib.BottomUpRow(*l, 4 - y) + x * 3;
+            const QRgb expected = generic.pixel(x, y);
+            EXPECT_NEAR(pixel[0], qBlue(expected), 1) << x << "," << y;
+            EXPECT_NEAR(pixel[1], qGreen(expected), 1) << x << "," << y;
+            EXPECT_NEAR(pixel[2], qRed(expected), 1) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(ImageImport, BadInputGivesNoResult)
