@@ -30,7 +30,7 @@
 namespace {
 constexpr UINT IDS_DECOMPRESSING = 6302;
 
-// Bytes held by decodes through the generic reader, charged before each decode.
+// Bytes that decodes through the generic reader hold, counted as they are charged.
 LxWorkProbe g_readerHeldBytes("ImageFileLoader.ReaderHeldBytes");
 
 // Dots per inch x 10000 / 254 + 0.5, truncated, from the decoder's dots per metre.
@@ -57,11 +57,12 @@ struct PixelCharge {
     int times = 1;
     bool charged = false;
     bool refused = false;
-    bool Take(qint64 width, qint64 height)
+    // `extra`: pixels of work beside the decode's own, the same however many times it is taken.
+    bool Take(qint64 width, qint64 height, qint64 extra = 0)
     {
         if (!charged) {
             charged = true;
-            refused = !LxPictureBudget::Charge(width * height * times);
+            refused = !LxPictureBudget::Charge(width * height * times + extra);
         }
         return !refused;
     }
@@ -316,19 +317,33 @@ LxPackedDib DecodePngToDib(const QByteArray& bytes, PixelCharge* charge)
     return WithResolution(std::move(*out), dots);
 }
 
-// What a decode through the generic reader holds at its peak: the picture in the format the
-// reader decodes into (32 bits a pixel when it does not say) and the DIB made from it beside it.
-qint64 ReaderHeldBytes(qint64 width, qint64 height, QImage::Format format)
+// The picture as the generic reader decodes it (32 bits a pixel when it does not say), and the
+// DIB made from it beside it.
+qint64 ReaderDecodedBytes(qint64 width, qint64 height, QImage::Format format)
 {
     const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-    const qint64 decoded = (width * bits + 31) / 32 * 4 * height;
-    const qint64 dibStride = bits == 1 ? (width + 31) / 32 * 4 : (width * 3 + 3) / 4 * 4;
-    return decoded + dibStride * height;
+    return (width * bits + 31) / 32 * 4 * height;
+}
+qint64 ReaderDibBytes(qint64 width, qint64 height, QImage::Format format)
+{
+    const bool mono = format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+    return (mono ? (width + 31) / 32 * 4 : (width * 3 + 3) / 4 * 4) * height;
 }
 
-bool ReaderHolds(qint64 width, qint64 height, QImage::Format format)
+// A decode through the generic reader holds the decoded picture and the DIB beside it at once:
+// one that could not be held is refused (*over); else it is charged before it is done, the
+// decoded copy in pixels of the DIB's 3 bytes besides the pixels the caller asks for.
+bool ChargeReaderDecode(QSize size, QImage::Format format, PixelCharge* charge, bool* over)
 {
-    return WithinLimits(width, height) && ReaderHeldBytes(width, height, format) <= CImageFileLoader::MaxPictureBytes;
+    const qint64 w = size.width(), h = size.height();
+    const qint64 decoded = ReaderDecodedBytes(w, h, format);
+    const qint64 held = decoded + ReaderDibBytes(w, h, format);
+    *over = !WithinLimits(w, h) || held > CImageFileLoader::MaxPictureBytes;
+    if (*over)
+        return false;
+    if (!charge->charged)
+        g_readerHeldBytes.Add(held);
+    return charge->Take(w, h, decoded / 3);
 }
 
 // Lays a picture with transparency on white in its own pixels, as the painter lays it: no second
@@ -364,20 +379,13 @@ QByteArray DecodeWithReader(const QByteArray& bytes, PixelCharge* charge, bool* 
     reader.setAllocationLimit(int(CImageFileLoader::MaxPictureBytes >> 20));
     // The header's size is refused, or charged, before any pixel memory is taken.
     const QSize size = reader.size();
-    if (size.isValid()) {
-        *over = !ReaderHolds(size.width(), size.height(), reader.imageFormat());
-        if (*over || !charge->Take(size.width(), size.height()))
-            return QByteArray();
-        g_readerHeldBytes.Add(ReaderHeldBytes(size.width(), size.height(), reader.imageFormat()));
-    }
+    if (size.isValid() && !ChargeReaderDecode(size, reader.imageFormat(), charge, over))
+        return QByteArray();
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return QByteArray();
-    *over = !ReaderHolds(image.width(), image.height(), image.format());
-    if (*over || !charge->Take(image.width(), image.height()))
+    if (!ChargeReaderDecode(image.size(), image.format(), charge, over))
         return QByteArray();
-    if (!size.isValid())
-        g_readerHeldBytes.Add(ReaderHeldBytes(image.width(), image.height(), image.format()));
     const int dotsX = image.dotsPerMeterX(), dotsY = image.dotsPerMeterY();
     if (image.hasAlphaChannel())
         LayOnWhite(image);

@@ -283,18 +283,19 @@ TEST_F(ImageImport, GenericDecodesChargeWhatTheyHoldAndTellWhatIsTooLarge)
         const char* name;
         QByteArray bytes;
         bool decodes, tooLarge;
-        qint64 heldBytes;
+        qint64 heldBytes, chargedPixels;
     } cases[] = {
-        // 32 bits a pixel decoded, and 24-bit rows of 8 bytes.
-        {"gif", Gif(), true, false, 8 + 8},
+        // 32 bits a pixel decoded, and 24-bit rows of 8 bytes; the pixels and the decoded copy
+        // in pixels of 3 bytes.
+        {"gif", Gif(), true, false, 8 + 8, 2 + 8 / 3},
         // 64 bits a pixel decoded, and 24-bit rows of 12 bytes.
-        {"16-bit tiff", tiff, true, false, 2 * 32 + 2 * 12},
+        {"16-bit tiff", tiff, true, false, 2 * 32 + 2 * 12, 8 + 64 / 3},
         // 6000 x 6000 at 64 bits and the DIB: 396 MB, past what is held; its pixels alone are
         // past the reader's own allocation limit.
-        {"16-bit tiff of 36 Mpx", TiffSized(tiff, 6000, 6000), false, true, 0},
-        {"one-bit png of 32767 x 32767", PngHead(32767, 32767, 1, 0), false, true, 0},
-        {"cut tiff", tiff.left(tiff.size() - 8), false, false, -1},
-        {"cut png", Encode(Gradient(), "png").left(60), false, false, -1},
+        {"16-bit tiff of 36 Mpx", TiffSized(tiff, 6000, 6000), false, true, 0, 0},
+        {"one-bit png of 32767 x 32767", PngHead(32767, 32767, 1, 0), false, true, 0, 0},
+        {"cut tiff", tiff.left(tiff.size() - 8), false, false, -1, -1},
+        {"cut png", Encode(Gradient(), "png").left(60), false, false, -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,6 +310,7 @@ TEST_F(ImageImport, GenericDecodesChargeWhatTheyHoldAndTellWhatIsTooLarge)
             EXPECT_EQ(LxPictureBudget::Exceeded(), !flagged && c.tooLarge);
             if (c.heldBytes >= 0) {
                 EXPECT_EQ(held.Value(), c.heldBytes);
+                EXPECT_EQ(read.Charged(), c.chargedPixels);
             }
         }
     }
