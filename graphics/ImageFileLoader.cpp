@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -330,14 +331,27 @@ qint64 ReaderDibBytes(qint64 width, qint64 height, QImage::Format format)
     return (mono ? (width + 31) / 32 * 4 : (width * 3 + 3) / 4 * 4) * height;
 }
 
-// A decode through the generic reader holds the decoded picture and the DIB beside it at once:
-// one that could not be held is refused (*over); else it is charged before it is done, the
+// What a decode through the generic reader holds at its peak: the decoded picture and its 32-bit
+// form while one is made of the other, then that and the DIB beside it.
+qint64 ReaderHeldBytes(qint64 width, qint64 height, QImage::Format format)
+{
+    const qint64 decoded = ReaderDecodedBytes(width, height, format);
+    const qint64 dib = ReaderDibBytes(width, height, format);
+    const bool kept = format == QImage::Format_Invalid || format == QImage::Format_RGB32 ||
+                      format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+    if (kept)
+        return decoded + dib;
+    const qint64 rgb32 = width * 4 * height;
+    return std::max(decoded + rgb32, rgb32 + dib);
+}
+
+// One that could not be held is refused (*over); else it is charged before it is done, the
 // decoded copy in pixels of the DIB's 3 bytes besides the pixels the caller asks for.
 bool ChargeReaderDecode(QSize size, QImage::Format format, PixelCharge* charge, bool* over)
 {
     const qint64 w = size.width(), h = size.height();
     const qint64 decoded = ReaderDecodedBytes(w, h, format);
-    const qint64 held = decoded + ReaderDibBytes(w, h, format);
+    const qint64 held = ReaderHeldBytes(w, h, format);
     *over = !WithinLimits(w, h) || held > CImageFileLoader::MaxPictureBytes;
     if (*over)
         return false;
@@ -389,6 +403,9 @@ QByteArray DecodeWithReader(const QByteArray& bytes, PixelCharge* charge, bool* 
     const int dotsX = image.dotsPerMeterX(), dotsY = image.dotsPerMeterY();
     if (image.hasAlphaChannel())
         LayOnWhite(image);
+    // The 32-bit form the DIB is packed from replaces the decoded picture before the DIB is made.
+    if (image.depth() != 1 && image.format() != QImage::Format_RGB32)
+        image.convertTo(QImage::Format_RGB32);
     LxPackedDib dib = CreateDibFromBitmap(image);
     image = QImage();  // the decoded pixels go before the block is finished
     if (dib.IsNull())

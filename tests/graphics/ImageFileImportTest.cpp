@@ -288,8 +288,9 @@ TEST_F(ImageImport, GenericDecodesChargeWhatTheyHoldAndTellWhatIsTooLarge)
         // 32 bits a pixel decoded, and 24-bit rows of 8 bytes; the pixels and the decoded copy
         // in pixels of 3 bytes.
         {"gif", Gif(), true, false, 8 + 8, 2 + 8 / 3},
-        // 64 bits a pixel decoded, and 24-bit rows of 12 bytes.
-        {"16-bit tiff", tiff, true, false, 2 * 32 + 2 * 12, 8 + 64 / 3},
+        // 64 bits a pixel decoded beside its 32-bit form, then that beside 24-bit rows of 12
+        // bytes.
+        {"16-bit tiff", tiff, true, false, 2 * 32 + 2 * 16, 8 + 64 / 3},
         // 6000 x 6000 at 64 bits and the DIB: 396 MB, past what is held; its pixels alone are
         // past the reader's own allocation limit.
         {"16-bit tiff of 36 Mpx", TiffSized(tiff, 6000, 6000), false, true, 0, 0},
