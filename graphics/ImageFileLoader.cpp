@@ -8,6 +8,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxMetafile.h"
 #include "platform/LxResourceStrings.h"
+#include "platform/LxWorkProbe.h"
 #include "resources/CnStringIds.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -28,6 +30,9 @@
 
 namespace {
 constexpr UINT IDS_DECOMPRESSING = 6302;
+
+// Bytes that decodes through the generic reader hold, counted as they are charged.
+LxWorkProbe g_readerHeldBytes("ImageFileLoader.ReaderHeldBytes");
 
 // Dots per inch x 10000 / 254 + 0.5, truncated, from the decoder's dots per metre.
 LONG PelsPerMeter(int dotsPerMeter)
@@ -53,11 +58,12 @@ struct PixelCharge {
     int times = 1;
     bool charged = false;
     bool refused = false;
-    bool Take(qint64 width, qint64 height)
+    // `extra`: pixels of work beside the decode's own, the same however many times it is taken.
+    bool Take(qint64 width, qint64 height, qint64 extra = 0)
     {
         if (!charged) {
             charged = true;
-            refused = !LxPictureBudget::Charge(width * height * times);
+            refused = !LxPictureBudget::Charge(width * height * times + extra);
         }
         return !refused;
     }
@@ -93,6 +99,18 @@ struct JpegError {
 // Warnings (a truncated scan, say) leave the rest of the picture grey, as the Qt decoder does.
 void JpegSilent(j_common_ptr, int) {}
 
+// Packs the inverted CMYK pixels that printing programs write into 24-bit DIB pixels (blue
+// first), each channel scaled by K as the generic decoder does.
+void PackCmyk(const JSAMPLE* cmyk, BYTE* out, int width)
+{
+    for (int x = 0; x < width; ++x, cmyk += 4, out += 3) {
+        const int k = cmyk[3];
+        out[0] = BYTE(k * cmyk[2] / 255);
+        out[1] = BYTE(k * cmyk[1] / 255);
+        out[2] = BYTE(k * cmyk[0] / 255);
+    }
+}
+
 // Reads the header and every row into `out`; false for what is not taken. Libjpeg errors
 // jump out of here, so nothing in it has a destructor.
 bool ReadJpegRows(jpeg_decompress_struct* info, LxPackedDib* out, int* dots, PixelCharge* charge)
@@ -100,21 +118,31 @@ bool ReadJpegRows(jpeg_decompress_struct* info, LxPackedDib* out, int* dots, Pix
     jpeg_read_header(info, TRUE);
     const int w = int(info->image_width), h = int(info->image_height);
     const J_COLOR_SPACE space = info->jpeg_color_space;
-    if ((space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) || !WithinLimits(w, h) ||
+    const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
+    if ((space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB && !cmyk) || !WithinLimits(w, h) ||
         !charge->Take(w, h))
         return false;
-    info->out_color_space = JCS_EXT_BGR;
+    info->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     *out = LxPackedDib::Create(w, h, 24, 0, 0, 0, false);
     const auto l = out->Check();
     if (!l)
         return false;
     jpeg_start_decompress(info);
+    // A CMYK row is read into one row of the decoder's own, freed with it.
+    JSAMPARRAY cmykRow =
+        cmyk ? (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, JDIMENSION(w) * 4, 1)
+             : nullptr;
     const size_t padding = size_t(l->stride - qint64(w) * 3);
     while (info->output_scanline < info->output_height) {
         JSAMPROW row = out->StoredRow(*l, h - 1 - int(info->output_scanline));
         if (padding)
             std::memset(row + qint64(w) * 3, 0, padding);
-        jpeg_read_scanlines(info, &row, 1);
+        if (!cmyk) {
+            jpeg_read_scanlines(info, &row, 1);
+            continue;
+        }
+        jpeg_read_scanlines(info, cmykRow, 1);
+        PackCmyk(cmykRow[0], row, w);
     }
     dots[0] = JpegDotsPerMeter(info->density_unit, info->X_density);
     dots[1] = JpegDotsPerMeter(info->density_unit, info->Y_density);
@@ -122,9 +150,9 @@ bool ReadJpegRows(jpeg_decompress_struct* info, LxPackedDib* out, int* dots, Pix
     return true;
 }
 
-// Decodes a JPEG with one or three colour channels straight into the bottom-up 24-bit rows of
-// a packed DIB, without the 32-bit picture and the repack that a generic decode needs. Null for
-// what it does not take (CMYK, damage, sizes beyond the limits): the generic decoder tries then.
+// Decodes a JPEG of grey, colour or CMYK straight into the bottom-up 24-bit rows of a packed
+// DIB, without the 32-bit picture and the repack that a generic decode needs. Null for what it
+// does not take (damage, sizes beyond the limits): the generic decoder tries then.
 LxPackedDib DecodeJpegToDib(const QByteArray& bytes, PixelCharge* charge)
 {
     jpeg_decompress_struct info;
@@ -201,8 +229,8 @@ void PackRgbaOnWhite(const png_byte* rgba, BYTE* out, int width, qint64 stride)
     std::memset(out, 0, size_t(stride - qint64(width) * 3));
 }
 
-// Reads an 8-bit PNG into `out` row by row; false for what is not taken here (depths other than
-// 8, interlaced files, grey pictures of one bit): the generic decoder tries those. Libpng errors
+// Reads an 8- or 16-bit PNG into `out` row by row, 16 bits cut to 8; false for what is not taken
+// here (depths under 8, interlaced files): the generic decoder tries those. Libpng errors
 // jump out of here, so nothing in it has a destructor.
 bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_ptr<png_byte[]>* row, int* dots,
                  PixelCharge* charge)
@@ -211,12 +239,15 @@ bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_
     png_uint_32 width = 0, height = 0;
     int depth = 0, colour = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
-    if (depth != 8 || interlace != PNG_INTERLACE_NONE || !WithinLimits(width, height) || !charge->Take(width, height))
+    if ((depth != 8 && depth != 16) || interlace != PNG_INTERLACE_NONE || !WithinLimits(width, height) ||
+        !charge->Take(width, height))
         return false;
     const int w = int(width), h = int(height);
     // Every picture arrives as blue, green, red; one with transparency with its alpha after
     // them, and is laid on white.
     const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (depth == 16)
+        png_set_strip_16(png);
     if (colour == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
     if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
@@ -255,7 +286,7 @@ bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_
     return true;
 }
 
-// Decodes an 8-bit PNG straight into the bottom-up 24-bit rows of a packed DIB, a row at a
+// Decodes an 8- or 16-bit PNG straight into the bottom-up 24-bit rows of a packed DIB, a row at a
 // time: the picture is held once, never beside a 32-bit copy of itself. Null for what it does
 // not take or cannot read: the generic decoder tries then.
 LxPackedDib DecodePngToDib(const QByteArray& bytes, PixelCharge* charge)
@@ -285,6 +316,105 @@ LxPackedDib DecodePngToDib(const QByteArray& bytes, PixelCharge* charge)
     if (!read)
         return {};
     return WithResolution(std::move(*out), dots);
+}
+
+// The picture as the generic reader decodes it (32 bits a pixel when it does not say), and the
+// DIB made from it beside it.
+qint64 ReaderDecodedBytes(qint64 width, qint64 height, QImage::Format format)
+{
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    return (width * bits + 31) / 32 * 4 * height;
+}
+qint64 ReaderDibBytes(qint64 width, qint64 height, QImage::Format format)
+{
+    const bool mono = format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+    return (mono ? (width + 31) / 32 * 4 : (width * 3 + 3) / 4 * 4) * height;
+}
+
+// What a decode through the generic reader holds at its peak: the decoded picture and its 32-bit
+// form while one is made of the other, then that and the DIB beside it.
+qint64 ReaderHeldBytes(qint64 width, qint64 height, QImage::Format format)
+{
+    const qint64 decoded = ReaderDecodedBytes(width, height, format);
+    const qint64 dib = ReaderDibBytes(width, height, format);
+    const bool kept = format == QImage::Format_Invalid || format == QImage::Format_RGB32 ||
+                      format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+    if (kept)
+        return decoded + dib;
+    const qint64 rgb32 = width * 4 * height;
+    return std::max(decoded + rgb32, rgb32 + dib);
+}
+
+// One that could not be held is refused (*over); else it is charged before it is done, the
+// decoded copy in pixels of the DIB's 3 bytes besides the pixels the caller asks for.
+bool ChargeReaderDecode(QSize size, QImage::Format format, PixelCharge* charge, bool* over)
+{
+    const qint64 w = size.width(), h = size.height();
+    const qint64 decoded = ReaderDecodedBytes(w, h, format);
+    const qint64 held = ReaderHeldBytes(w, h, format);
+    *over = !WithinLimits(w, h) || held > CImageFileLoader::MaxPictureBytes;
+    if (*over)
+        return false;
+    if (!charge->charged)
+        g_readerHeldBytes.Add(held);
+    return charge->Take(w, h, decoded / 3);
+}
+
+// Lays a picture with transparency on white in its own pixels, as the painter lays it: no second
+// copy is made beside it.
+void LayOnWhite(QImage& image)
+{
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    painter.fillRect(image.rect(), Qt::white);
+    painter.end();
+    image.convertTo(QImage::Format_RGB32);
+}
+
+// Decodes through the generic reader, in the import format the bytes' header names and only
+// that: a format outside the picture import (a vector document, say) is never picked by its
+// content. *over tells a good picture too large to hold (the reader's own allocation limit
+// included); damaged bytes give null without it.
+QByteArray DecodeWithReader(const QByteArray& bytes, PixelCharge* charge, bool* over)
+{
+    const char* format = ImageReaderFormat(DetectImageDataFormat(bytes));
+    if (!format)
+        return QByteArray();
+    QByteArray data = bytes;  // shared, not copied: the buffer only reads
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    // Pictures keep the orientation they were stored with, as layouts made elsewhere show them.
+    reader.setAutoTransform(false);
+    reader.setAllocationLimit(int(CImageFileLoader::MaxPictureBytes >> 20));
+    // The header's size is refused, or charged, before any pixel memory is taken.
+    const QSize size = reader.size();
+    if (size.isValid() && !ChargeReaderDecode(size, reader.imageFormat(), charge, over))
+        return QByteArray();
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return QByteArray();
+    if (!ChargeReaderDecode(image.size(), image.format(), charge, over))
+        return QByteArray();
+    const int dotsX = image.dotsPerMeterX(), dotsY = image.dotsPerMeterY();
+    if (image.hasAlphaChannel())
+        LayOnWhite(image);
+    // The 32-bit form the DIB is packed from replaces the decoded picture before the DIB is made.
+    if (image.depth() != 1 && image.format() != QImage::Format_RGB32)
+        image.convertTo(QImage::Format_RGB32);
+    LxPackedDib dib = CreateDibFromBitmap(image);
+    image = QImage();  // the decoded pixels go before the block is finished
+    if (dib.IsNull())
+        return QByteArray();
+    BITMAPINFOHEADER info = dib.InfoHeader();
+    info.biXPelsPerMeter = PelsPerMeter(dotsX);
+    info.biYPelsPerMeter = PelsPerMeter(dotsY);
+    dib.SetInfoHeader(info);
+    return dib.Bytes();
 }
 
 }  // namespace
@@ -359,52 +489,16 @@ QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge, int charges
     // Past the pixel budget nothing else tries.
     if (charge.refused)
         return QByteArray();
-    QByteArray data = bytes;  // shared, not copied: the buffer only reads
-    QBuffer buffer(&data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QImageReader reader(&buffer);
-    // Pictures keep the orientation they were stored with, as layouts made elsewhere show them.
-    reader.setAutoTransform(false);
-    reader.setAllocationLimit(int(CImageFileLoader::MaxPictureBytes >> 20));
-    // The header's size is refused before any pixel memory is taken.
-    const auto refuse = [tooLarge] {
+    bool over = false;
+    QByteArray dib = DecodeWithReader(bytes, &charge, &over);
+    if (over) {
+        // A good picture too large to hold is told as such, never left empty without a word.
         if (tooLarge)
             *tooLarge = true;
-        return QByteArray();
-    };
-    const QSize size = reader.size();
-    if (size.isValid() && !WithinLimits(size.width(), size.height()))
-        return refuse();
-    if (size.isValid() && !charge.Take(size.width(), size.height()))
-        return QByteArray();
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return QByteArray();
-    if (image.width() > CImageFileLoader::MaxPictureSide || image.height() > CImageFileLoader::MaxPictureSide)
-        return refuse();
-    if (!charge.Take(image.width(), image.height()))
-        return QByteArray();
-    const int dotsX = image.dotsPerMeterX(), dotsY = image.dotsPerMeterY();
-    if (image.hasAlphaChannel()) {
-        QImage white(image.size(), QImage::Format_RGB32);
-        if (white.isNull())
-            return QByteArray();
-        white.fill(Qt::white);
-        QPainter painter(&white);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = white;
+        else
+            LxPictureBudget::Refuse();
     }
-    LxPackedDib dib = CreateDibFromBitmap(image);
-    image = QImage();  // the decoded pixels go before the block is finished
-    if (dib.IsNull())
-        return QByteArray();
-    BITMAPINFOHEADER info = dib.InfoHeader();
-    info.biXPelsPerMeter = PelsPerMeter(dotsX);
-    info.biYPelsPerMeter = PelsPerMeter(dotsY);
-    dib.SetInfoHeader(info);
-    return dib.Bytes();
+    return dib;
 }
 
 void CImageFileLoader::CompleteProgress()

@@ -31,20 +31,6 @@ bool IsStandardWmfHead(const QByteArray& head)
     return (type == 1 || type == 2) && words == 9 && (version == 0x100 || version == 0x300);
 }
 
-// The decoder's plugin name for each raster code.
-const char* ImageReaderFormat(int code)
-{
-    switch (code) {
-    case IMAGE_FORMAT_BMP: return "bmp";
-    case IMAGE_FORMAT_TIFF: return "tiff";
-    case IMAGE_FORMAT_ICON: return "ico";
-    case IMAGE_FORMAT_GIF: return "gif";
-    case IMAGE_FORMAT_JPEG: return "jpeg";
-    case IMAGE_FORMAT_PNG: return "png";
-    default: return nullptr;
-    }
-}
-
 int ImageMagicFormat(const QByteArray& head)
 {
     if (ImageHeadStartsWith(head, "BM", 2))
@@ -70,6 +56,19 @@ int ImageMagicFormat(const QByteArray& head)
 }
 
 }  // namespace
+
+const char* ImageReaderFormat(int code)
+{
+    switch (code) {
+    case IMAGE_FORMAT_BMP: return "bmp";
+    case IMAGE_FORMAT_TIFF: return "tiff";
+    case IMAGE_FORMAT_ICON: return "ico";
+    case IMAGE_FORMAT_GIF: return "gif";
+    case IMAGE_FORMAT_JPEG: return "jpeg";
+    case IMAGE_FORMAT_PNG: return "png";
+    default: return nullptr;
+    }
+}
 
 QString GetImageFileExtension(int code)
 {

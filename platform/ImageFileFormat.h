@@ -32,6 +32,10 @@ inline bool IsJpegFormat(int code)
 // The table's extension of the code without the dot; empty outside the table.
 QString GetImageFileExtension(int code);
 
+// The decoder's plugin name for a raster code; null for metafiles and unknown formats, which the
+// decoder must never be left to pick by content.
+const char* ImageReaderFormat(int code);
+
 // The format of an open device, read from its current position (which is restored).
 int DetectImageDeviceFormat(QIODevice& device);
 // The format of bytes in memory; `extension` (optional) receives the table's extension, empty

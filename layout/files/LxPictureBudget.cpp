@@ -31,6 +31,11 @@ void LxPictureBudget::GiveBack(qint64 pixels)
     LxBudgetScope::ChargeInnermost(t_pictureScope, -std::max<qint64>(pixels, 0));
 }
 
+void LxPictureBudget::Refuse()
+{
+    LxBudgetScope::ChargeInnermost(t_pictureScope, kMaxPixels + 1);
+}
+
 bool LxPictureBudget::FindMade(const QByteArray& how, const QByteArray& stored, QList<QByteArray>& made)
 {
     auto* scope = static_cast<Scope*>(t_pictureScope);

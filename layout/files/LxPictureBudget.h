@@ -46,6 +46,9 @@ public:
     static bool Charge(qint64 pixels);
     // Gives back what an estimate charged beyond the work done.
     static void GiveBack(qint64 pixels);
+    // A picture too large to hold is refused as one past the budget, so that the operation is
+    // refused with the budget's message and never shows it as nothing.
+    static void Refuse();
     // The innermost scope has refused a picture (false outside every scope).
     static bool Exceeded();
 

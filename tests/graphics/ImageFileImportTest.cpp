@@ -8,6 +8,9 @@
 #include "layout/ProcessValues.h"
 #include "platform/ImageFileData.h"
 #include "platform/LxFilePrompt.h"
+#include "platform/LxWorkProbe.h"
+#include "layout/files/LxPictureBudget.h"
+#include "layout/files/PicturePackages.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -17,7 +20,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -50,6 +52,31 @@ quint32 Crc32(const QByteArray& bytes)
             crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
     }
     return ~crc;
+}
+
+// A PNG of a header and no pixel rows: its size, depth and colour type as given.
+QByteArray PngHead(quint32 width, quint32 height, char depth, char colour)
+{
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    QByteArray ihdr("IHDR");
+    const auto be32 = [](QByteArray& b, quint32 v) {
+        char c[4];
+        qToBigEndian<quint32>(v, c);
+        b.append(c, 4);
+    };
+    be32(ihdr, width);
+    be32(ihdr, height);
+    ihdr.append(depth).append(colour).append(QByteArray(3, '\0'));
+    be32(png, 13);
+    png += ihdr;
+    be32(png, Crc32(ihdr));
+    // Pixel data of nothing: the header reads, the rows do not.
+    const QByteArray idat = QByteArray("IDAT") + QByteArray::fromHex("789c030000000001");
+    be32(png, 8);
+    png += idat;
+    be32(png, Crc32(idat));
+    png += QByteArray("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    return png;
 }
 
 QImage TwoColour()
@@ -174,20 +201,7 @@ TEST_F(ImageImport, ColoursResolutionAndAlpha)
 // A PNG header claiming 50,000 x 50,000 pixels is refused before any pixel memory is taken.
 TEST_F(ImageImport, HugeHeaderIsRefusedAtOnce)
 {
-    QByteArray png("\x89PNG\r\n\x1A\n", 8);
-    QByteArray ihdr("IHDR");
-    const auto be32 = [](QByteArray& b, quint32 v) {
-        char c[4];
-        qToBigEndian<quint32>(v, c);
-        b.append(c, 4);
-    };
-    be32(ihdr, 50000);
-    be32(ihdr, 50000);
-    ihdr.append(QByteArray("\x08\x02\x00\x00\x00", 5));
-    be32(png, 13);
-    png += ihdr;
-    be32(png, Crc32(ihdr));
-    png += QByteArray("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    const QByteArray png = PngHead(50000, 50000, 8, 2);
     const QString path = Write(QStringLiteral("huge.png"), png);
     EXPECT_EQ(DetectImageFileFormat(path), 9);
     QElapsedTimer timer;
@@ -208,6 +222,154 @@ TEST_F(ImageImport, HugeHeaderIsRefusedAtOnce)
     bool tooLarge = false;
     EXPECT_TRUE(DecodeRasterData(jpeg, &tooLarge).isNull());
     EXPECT_TRUE(tooLarge);
+}
+
+// A little-endian TIFF with the width and height its directory states replaced: the pixels stay
+// those of the small picture written.
+QByteArray TiffSized(QByteArray tiff, quint32 width, quint32 height)
+{
+    const auto* p = reinterpret_cast<const uchar*>(tiff.constData());
+    EXPECT_TRUE(tiff.startsWith(QByteArray("II*\0", 4)));
+    const quint32 ifd = qFromLittleEndian<quint32>(p + 4);
+    const int entries = qFromLittleEndian<quint16>(p + ifd);
+    for (int i = 0; i < entries; ++i) {
+        char* entry = tiff.data() + ifd + 2 + 12 * i;
+        const quint16 tag = qFromLittleEndian<quint16>(entry);
+        if (tag != 256 && tag != 257)
+            continue;
+        const quint32 value = tag == 256 ? width : height;
+        if (qFromLittleEndian<quint16>(entry + 2) == 3)
+            qToLittleEndian<quint16>(quint16(value), entry + 8);
+        else
+            qToLittleEndian<quint32>(value, entry + 8);
+    }
+    return tiff;
+}
+
+// The generic decoder reads only the import formats, in the format the header names: a vector
+// document is never rendered, nor a format the import does not name, and a file that is one is
+// unreadable (the import names it), not too large.
+TEST_F(ImageImport, OnlyImportFormatsAreDecodedAndByTheirHeader)
+{
+    LxWorkProbe& held = LxWorkProbe::Find("ImageFileLoader.ReaderHeldBytes");
+    const QByteArray svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+        "<circle cx='8' cy='8' r='6' stroke='black' stroke-dasharray='1 1'/></svg>";
+    QImage webpImage = Gradient();
+    for (const auto& [name, bytes] :
+         {std::pair{"a.svg", svg}, std::pair{"a.png", svg}, std::pair{"a.webp", Encode(webpImage, "webp")}}) {
+        SCOPED_TRACE(name);
+        held.Reset();
+        bool tooLarge = true;
+        EXPECT_TRUE(DecodeRasterData(bytes, &tooLarge).isNull());
+        EXPECT_FALSE(tooLarge);
+        CImageFileLoader loader(Write(QLatin1String(name), bytes), false);
+        EXPECT_TRUE(loader.Load(false).isNull());
+        EXPECT_FALSE(loader.TooLarge());
+        EXPECT_EQ(held.Value(), 0);
+    }
+}
+
+// What a decode through the generic reader holds, the picture as it decodes it and the DIB beside
+// it, is charged before it is decoded; a picture that could not be held is refused as too large
+// (the import says so, a layout is refused for its pictures), and a damaged one stays as it was.
+TEST_F(ImageImport, GenericDecodesChargeWhatTheyHoldAndTellWhatIsTooLarge)
+{
+    LxWorkProbe& held = LxWorkProbe::Find("ImageFileLoader.ReaderHeldBytes");
+    QImage deep(4, 2, QImage::Format_RGBA64);
+    deep.fill(qRgb(10, 200, 30));
+    const QByteArray tiff = Encode(deep, "tiff");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool decodes, tooLarge;
+        qint64 heldBytes, chargedPixels;
+    } cases[] = {
+        // 32 bits a pixel decoded, and 24-bit rows of 8 bytes; the pixels and the decoded copy
+        // in pixels of 3 bytes.
+        {"gif", Gif(), true, false, 8 + 8, 2 + 8 / 3},
+        // 64 bits a pixel decoded beside its 32-bit form, then that beside 24-bit rows of 12
+        // bytes.
+        {"16-bit tiff", tiff, true, false, 2 * 32 + 2 * 16, 8 + 64 / 3},
+        // 6000 x 6000 at 64 bits and the DIB: 396 MB, past what is held; its pixels alone are
+        // past the reader's own allocation limit.
+        {"16-bit tiff of 36 Mpx", TiffSized(tiff, 6000, 6000), false, true, 0, 0},
+        {"one-bit png of 32767 x 32767", PngHead(32767, 32767, 1, 0), false, true, 0, 0},
+        {"cut tiff", tiff.left(tiff.size() - 8), false, false, -1, -1},
+        {"cut png", Encode(Gradient(), "png").left(60), false, false, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool flagged : {true, false}) {
+            held.Reset();
+            bool tooLarge = false;
+            const LxPictureBudget::Scope read;
+            const LxPackedDib dib(DecodeRasterData(c.bytes, flagged ? &tooLarge : nullptr));
+            EXPECT_EQ(!dib.IsNull(), c.decodes);
+            // Told through the flag when the caller asks for it, else through the budget.
+            EXPECT_EQ(tooLarge, flagged && c.tooLarge);
+            EXPECT_EQ(LxPictureBudget::Exceeded(), !flagged && c.tooLarge);
+            if (c.heldBytes >= 0) {
+                EXPECT_EQ(held.Value(), c.heldBytes);
+                EXPECT_EQ(read.Charged(), c.chargedPixels);
+            }
+        }
+    }
+    const LxPackedDib dib(DecodeRasterData(tiff));
+    const auto l = dib.Check();
+    ASSERT_TRUE(l);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(dib.BottomUpRow(*l, 0)), 3), QByteArray("\x1E\xC8\x0A", 3));
+}
+
+// A 16-bit PNG is decoded straight into the DIB, cut to 8 bits and laid on white, never through
+// the generic reader and its 64-bit copy.
+TEST_F(ImageImport, SixteenBitPngIsDecodedDirectly)
+{
+    QImage deep(3, 1, QImage::Format_RGBA64);
+    deep.setPixelColor(0, 0, QColor::fromRgba64(0x0A00, 0xC800, 0x1E00));
+    deep.setPixelColor(1, 0, QColor::fromRgba64(0xFFFF, 0, 0, 0x8000));
+    deep.setPixelColor(2, 0, QColor::fromRgba64(0, 0, 0, 0));
+    LxWorkProbe& held = LxWorkProbe::Find("ImageFileLoader.ReaderHeldBytes");
+    held.Reset();
+    const LxPackedDib dib(DecodeRasterData(Encode(deep, "png")));
+    EXPECT_EQ(held.Value(), 0);
+    const auto l = dib.Check();
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->bitCount, 24);
+    const BYTE* row = dib.BottomUpRow(*l, 0);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(row), 3), QByteArray("\x1E\xC8\x0A", 3));
+    EXPECT_NEAR(row[3], 127, 1);
+    EXPECT_NEAR(row[4], 127, 1);
+    EXPECT_EQ(row[5], 255);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(row + 6), 3), QByteArray("\xFF\xFF\xFF", 3));
+}
+
+// A CMYK photo is decoded straight into the DIB, in the colours the generic decoder gives it,
+// never through the generic reader and its 32-bit copy.
+TEST_F(ImageImport, CmykJpegIsDecodedDirectly)
+{
+    const QByteArray jpeg = PicturePackages::Jpeg(9, 5, true);
+    LxWorkProbe& held = LxWorkProbe::Find("ImageFileLoader.ReaderHeldBytes");
+    held.Reset();
+    const LxPackedDib dib(DecodeRasterData(jpeg));
+    EXPECT_EQ(held.Value(), 0);
+    const auto l = dib.Check();
+    ASSERT_TRUE(l);
+    ASSERT_EQ(LxSize(l->width, l->height), LxSize(9, 5));
+    const QImage generic = QImage::fromData(jpeg, "jpeg");
+    ASSERT_EQ(generic.size(), QSize(9, 5));
+    // Inverted inks are scaled by black: cyan 226 and black 200 of 255 are red 177.
+    EXPECT_NEAR(qRed(generic.pixel(8, 0)), 177, 2);
+    EXPECT_NEAR(qGreen(generic.pixel(8, 0)), 0, 2);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const BYTE* pixel = dib.BottomUpRow(*l, 4 - y) + x * 3;
+            const QRgb expected = generic.pixel(x, y);
+            EXPECT_NEAR(pixel[0], qBlue(expected), 1) << x << "," << y;
+            EXPECT_NEAR(pixel[1], qGreen(expected), 1) << x << "," << y;
+            EXPECT_NEAR(pixel[2], qRed(expected), 1) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(ImageImport, BadInputGivesNoResult)

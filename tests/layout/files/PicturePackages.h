@@ -36,8 +36,10 @@ inline QByteArray Png(int w, int h, bool twoColours = false)
 }
 
 // A photo-sized JPEG file, its rows made one at a time: no picture of its size is held here.
-inline QByteArray Jpeg(int w, int h)
+// With `cmyk` its pixels are inks, as printing programs write them, black the same throughout.
+inline QByteArray Jpeg(int w, int h, bool cmyk = false)
 {
+    const int components = cmyk ? 4 : 3;
     jpeg_compress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -47,18 +49,19 @@ inline QByteArray Jpeg(int w, int h)
     jpeg_mem_dest(&info, &out, &size);
     info.image_width = JDIMENSION(w);
     info.image_height = JDIMENSION(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = components;
+    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 80, TRUE);
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(size_t(w) * 3);
+    std::vector<JSAMPLE> row(size_t(w) * size_t(components), JSAMPLE(200));
     while (info.next_scanline < info.image_height) {
         const int y = int(info.next_scanline);
         for (int x = 0; x < w; ++x) {
-            row[size_t(x) * 3] = JSAMPLE(x * 255 / w);
-            row[size_t(x) * 3 + 1] = JSAMPLE(y * 255 / h);
-            row[size_t(x) * 3 + 2] = JSAMPLE((x ^ y) & 0xFF);
+            JSAMPLE* pixel = row.data() + size_t(x) * size_t(components);
+            pixel[0] = JSAMPLE(x * 255 / w);
+            pixel[1] = JSAMPLE(y * 255 / h);
+            pixel[2] = JSAMPLE((x ^ y) & 0xFF);
         }
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
