@@ -102,12 +102,12 @@ TEST_F(DBOutlookReaderTest, EmptyFilesAndMasks)
     ASSERT_TRUE(reader.ReadContacts(0, 0));
     EXPECT_EQ(Rows(reader, {1, 2, 5}), QStringList({"||", "||", "||"}));
 
-    // A group card ends the reading there.
+    // A group card of a vCard file is passed over, and the cards after it are read.
     CDBOutlookReader group(
         Write("BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nKIND:group\nEND:VCARD\n"
               "BEGIN:VCARD\nFN:B\nEND:VCARD\n"));
     ASSERT_TRUE(group.ReadContacts(0x2, 0));
-    EXPECT_EQ(Rows(group, {1}), QStringList({"A"}));
+    EXPECT_EQ(Rows(group, {1}), QStringList({"A", "B"}));
     EXPECT_TRUE(m_messages.messages.empty());
 }
 

@@ -10,6 +10,8 @@
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
 
+#include <algorithm>
+
 namespace {
 
 TEST_F(DBViewTest, BindingNumbersTheRowsClearsMarksAndSelectsTheFirstField)
@@ -22,7 +24,10 @@ TEST_F(DBViewTest, BindingNumbersTheRowsClearsMarksAndSelectsTheFirstField)
     for (int row : {1, 2, 20})
         EXPECT_EQ(m_grid->GetTextMatrix(row, 1), QString::number(row));
     EXPECT_EQ(m_grid->GetColWidth(0), 256);
-    EXPECT_EQ(m_grid->GetColWidth(1), 512);
+    // The row numbers take their width, or what shows the largest beside the current row's
+    // picture.
+    EXPECT_GT(m_grid->RowNumberFit(), 0);
+    EXPECT_EQ(m_grid->GetColWidth(1), std::max(512, m_grid->RowNumberFit()));
     EXPECT_EQ(Cell(), QStringLiteral("1,2"));
     // The columns carry their field indexes.
     for (int col = 2; col < 6; ++col)
@@ -214,9 +219,12 @@ TEST_F(DBViewTest, CellWidthsFromTheProfileOrFittedToTheContent)
         return w.join(QLatin1Char(','));
     };
 
+    // The row numbers are never narrower than what shows the largest beside the current row's
+    // picture.
+    const auto rowNumbers = [this](int twips) { return QString::number(std::max(twips, m_grid->RowNumberFit())); };
     // No saved value: every column keeps its width, the row numbers theirs.
     m_view->RestoreColumnWidths();
-    EXPECT_EQ(widths(), QStringLiteral("256,512,900,900,900,900"));
+    EXPECT_EQ(widths(), QStringLiteral("256,%1,900,900,900,900").arg(rowNumbers(512)));
     // Fewer items than columns set the first columns only.
     profile.WriteProfileString(section, entry, QStringLiteral("600,1500"));
     m_view->RestoreColumnWidths();
@@ -224,18 +232,18 @@ TEST_F(DBViewTest, CellWidthsFromTheProfileOrFittedToTheContent)
     // Items beyond the columns are ignored.
     profile.WriteProfileString(section, entry, QStringLiteral("500,1,2,3,4,5,6,7"));
     m_view->RestoreColumnWidths();
-    EXPECT_EQ(widths(), QStringLiteral("256,500,1,2,3,4"));
+    EXPECT_EQ(widths(), QStringLiteral("256,%1,1,2,3,4").arg(rowNumbers(500)));
 
     // What the user leaves is saved from column 1 on.
     m_grid->SetColWidth(3, 1234);
     m_view->SaveColumnWidths();
-    EXPECT_EQ(profile.GetProfileString(section, entry), QStringLiteral("500,1,1234,3,4"));
+    EXPECT_EQ(profile.GetProfileString(section, entry), QStringLiteral("%1,1,1234,3,4").arg(rowNumbers(500)));
 
     // Automatic widths fit the columns to their content.
     GetUserProfile().LabelListAutoWidth = 1;
     m_view->RestoreColumnWidths();
     EXPECT_EQ(m_grid->GetColWidth(0), 256);
-    EXPECT_EQ(m_grid->GetColWidth(1), 512);
+    EXPECT_EQ(m_grid->GetColWidth(1), std::max(512, m_grid->RowNumberFit()));
     const QFontMetrics metrics(m_grid->font());
     const int nameTwips = MulDiv(metrics.horizontalAdvance(QStringLiteral("Person 20")), 1440, m_grid->logicalDpiX());
     EXPECT_GE(m_grid->GetColWidth(2), nameTwips);

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 LxCupsDestination GenericQueue(const QString& name, const QString& uri)
@@ -242,9 +244,15 @@ TEST(StartUpPrinter, PrinterSetupKeepsTheQueueWhosePrinterHasNotAnswered)
     profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("DefLxPrn"), queue);
 
     MessageRecorder messages;
-    WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { d->OnCancel(); });
+    // The opening dialog is closed before the test goes on: its driver must not outlive the test.
+    auto opened = std::make_shared<bool>(false);
+    WhenModalShows<CCnOpeningDlg>([opened](CCnOpeningDlg* d) {
+        *opened = true;
+        d->OnCancel();
+    });
     CLxApp app;
     ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(Pump([opened] { return *opened && !QApplication::activeModalWidget(); }, 10000));
     ASSERT_TRUE(silentPrinter.WaitForRequest(10000));
     CLayoutSheet* sheet = GetLayoutDoc()->GetCurrentSheet();
     ASSERT_NE(sheet->printer, nullptr);
