@@ -525,8 +525,7 @@ namespace {
 // The last block looked at and its answer. It is held, so that its address names no other block
 // while the answer is kept, until the objects showing it let it go (ForgetGrey): a closed
 // layout's picture is not kept alive by it.
-struct GreyMemo
-{
+struct GreyMemo {
     std::mutex lock;
     QByteArray block;
     bool answer = false;

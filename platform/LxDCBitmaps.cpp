@@ -498,7 +498,7 @@ void LxDC::DrawImage(const LxRect& dest, const QImage& image, const QRect& sourc
     if (!m_image) {
         // A vector device writes the image it is given (a part is copied first) into the
         // document once for each new image.
-        const QImage shown = mirrorX || mirrorY ? image.copy(source).mirrored(mirrorX, mirrorY)
+        const QImage shown = mirrorX || mirrorY       ? image.copy(source).mirrored(mirrorX, mirrorY)
                              : source != image.rect() ? image.copy(source)
                                                       : image;
         m_painter.drawImage(d, SameAsDrawn(shown));

@@ -7,8 +7,7 @@
 
 namespace {
 
-struct Registry
-{
+struct Registry {
     std::mutex lock;
     std::vector<LxWorkProbe*> probes;
     int threadSlots = 0;
@@ -22,7 +21,7 @@ Registry& TheRegistry()
     return registry;
 }
 
-} // namespace
+}  // namespace
 
 LxWorkProbe::LxWorkProbe(const char* name, Scope scope) : m_name(name)
 {

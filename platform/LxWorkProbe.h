@@ -11,14 +11,9 @@
 // A process-wide probe adds with relaxed atomics. A per-thread probe counts one thread's work
 // only (a test reads what its own thread did while other threads draw) in a slot of a
 // thread-local array, so a hot per-row count costs a plain add and never contends.
-class LxWorkProbe
-{
+class LxWorkProbe {
 public:
-    enum class Scope
-    {
-        Process,
-        Thread
-    };
+    enum class Scope { Process, Thread };
 
     // The name is "Class.Count" by convention; it must be a string literal (it is kept, not
     // copied) and unique in the process.

@@ -816,9 +816,9 @@ TEST_F(PrintToolTest, FailuresLeaveNoFile)
     }
     // A file that was there before is left as it was.
     ASSERT_TRUE(WriteText(Path("keep.pdf"), "the user's own file"));
-    const ToolRun refused = Lxprint({Path("merged.lbx"), QStringLiteral("--source"), Path("long.csv"),
-                                     QStringLiteral("--printer"), kLabelPrinter, QStringLiteral("--out"),
-                                     Path("keep.pdf")});
+    const ToolRun refused =
+        Lxprint({Path("merged.lbx"), QStringLiteral("--source"), Path("long.csv"), QStringLiteral("--printer"),
+                 kLabelPrinter, QStringLiteral("--out"), Path("keep.pdf")});
     EXPECT_EQ(refused.exitCode, 1);
     QFile kept(Path("keep.pdf"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

@@ -229,7 +229,9 @@ inline std::vector<Input> All()
          },
          PackageLimits::Passed::BodySize},
         {"5,000 objects on 50 sheets", true,
-         [](const QString& path, const QString&) { return WriteZip(path, {{"label.xml", LayoutOf(50, 5000)}}); }},
+         [](const QString& path, const QString&) {
+             return WriteZip(path, {{"label.xml", LayoutOf(50, 5000)}});
+         }},
     };
 }
 
