@@ -14,6 +14,7 @@
 #include "text/LxShapeCache.h"
 
 #include <QPainterPath>
+#include <QRect>
 #include <QTransform>
 #include <QString>
 #include <QVarLengthArray>
@@ -197,6 +198,30 @@ public:
     // The run's first character as one glyph turned by the run's angle and centred on its
     // position, with its effect (art text).
     void DrawRotatedGlyph(LxDC* pDC, DWORD drawFlags) const;
+    // Where glyphs drawn into a device context can show: its clip box in device pixels,
+    // widened by how far the ink reaches past a glyph's black box there (an effect's strokes
+    // and shadow, smoothing), and the glyph scale a print correction adds.
+    struct GlyphWindow {
+        bool everywhere = true;
+        QRectF area;
+        QTransform toDevice;
+        QSizeF aspect{1.0, 1.0};
+        // The measured black boxes bound the drawn glyphs.
+        bool blackBoxes = false;
+    };
+    // The glyphs' outlines in layout units, placed as drawn, each scaled along and across
+    // its own axes by `aspect`, in pieces to fill one at a time: the smoothing rasterizer
+    // spends on each row time in all the edges of the path on it, so one path for a long line
+    // costs the square of its length. A piece ends only between clusters where the pixels
+    // (through `toPaint`, layout units to painted pixels) of all the glyphs before and of all
+    // those after lie apart, so that the pieces filled one by one paint what the whole would.
+    struct GlyphPiece {
+        QPainterPath path;
+        // The pixels filling the piece can touch, through `toPaint`.
+        QRect pixels;
+    };
+    std::vector<GlyphPiece> GlyphPieces(const QTransform& toPaint, const QSizeF& aspect = QSizeF(1.0, 1.0),
+                                        const GlyphWindow* window = nullptr) const;
     // Logical units of the context to its device pixels.
     static QTransform LogicalToDevice(const LxDC& dc);
     // When printing to a device whose axes scale differently: the scale (along the glyph's
@@ -348,17 +373,6 @@ private:
     // The drawing font: the measuring font, with the vertical-writing face for double-byte
     // vertical runs.
     LOGFONTW DrawLogFont() const;
-    // Where glyphs drawn into a device context can show: its clip box in device pixels,
-    // widened by how far the ink reaches past a glyph's black box there (an effect's strokes
-    // and shadow, smoothing), and the glyph scale a print correction adds.
-    struct GlyphWindow {
-        bool everywhere = true;
-        QRectF area;
-        QTransform toDevice;
-        QSizeF aspect{1.0, 1.0};
-        // The measured black boxes bound the drawn glyphs.
-        bool blackBoxes = false;
-    };
     GlyphWindow VisibleWindow(const LxDC& dc, int reachPx, const QSizeF& aspect) const;
     // The glyph at `index` drawn at `at` and turned by `glyphAngle` may put ink in the window.
     bool GlyphShows(const GlyphWindow& window, int index, QPointF at, int glyphAngle) const;
@@ -374,9 +388,16 @@ private:
     // lie in; false for runs whose ink the black boxes do not bound (turned, slanted,
     // vertical or fixed-pitch runs).
     bool InkBox(const std::vector<QPointF>& origins, const std::vector<int>& indices, RECT& box) const;
-    // The glyphs' outlines in layout units, placed as drawn, each scaled along and across
-    // its own axes by `aspect`.
-    QPainterPath GlyphPath(const QSizeF& aspect = QSizeF(1.0, 1.0), const GlyphWindow* window = nullptr) const;
+    // A glyph's outline placed for a piece, with its pixels and its place in the glyph arrays.
+    struct PlacedOutline {
+        QPainterPath path;
+        QRect pixels;
+        int index;
+    };
+    // Where the pieces of `placed` begin and end: each takes at least kPieceGlyphs outlines,
+    // few enough that a row's edges stay few and enough that a fill's own cost stays small.
+    static constexpr size_t kPieceGlyphs = 16;
+    std::vector<std::pair<size_t, size_t>> PieceBounds(const std::vector<PlacedOutline>& placed) const;
     // Glyph space (x along the pen, y down) to layout space at `at`.
     static QTransform GlyphFrame(QPointF at, int glyphAngle);
     static void DrawStripedGlyph(LxDC* pDC, const LxGlyphPolygons& polygons, COLORREF color);

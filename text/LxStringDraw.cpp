@@ -31,6 +31,19 @@ constexpr DWORD kEmbeddedRunFlag = 0x200000;
 // not drawn and not counted.
 LxWorkProbe s_drawnGlyphs("CLxString.DrawnGlyphCount");
 
+// What filling glyph outlines costs the smoothing rasterizer: on each pixel row a path
+// crosses, each of its edges is put in order among the path's others (rows x edges x edges),
+// summed over the paths filled.
+LxWorkProbe s_filledRowEdgePairs("CLxString.FilledRowEdgePairs");
+
+// The pixels a fill of a path within `bounds` (painted pixels) can touch.
+QRect PixelsOf(const QRectF& bounds)
+{
+    const int left = int(std::floor(bounds.left())), top = int(std::floor(bounds.top()));
+    return QRect(QPoint(left, top), QPoint(std::max(left, int(std::ceil(bounds.right())) - 1),
+                                           std::max(top, int(std::ceil(bounds.bottom())) - 1)));
+}
+
 int NormalAngle(int angle) { return ((angle % 3600) + 3600) % 3600; }
 
 // The sizes of the effects' strokes and shadows, in device pixels, for drawing them and for
@@ -251,29 +264,80 @@ bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int
     return true;
 }
 
-QPainterPath CLxString::GlyphPath(const QSizeF& aspect, const GlyphWindow* window) const
+std::vector<CLxString::GlyphPiece> CLxString::GlyphPieces(const QTransform& toPaint, const QSizeF& aspect,
+                                                          const GlyphWindow* window) const
 {
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
+    std::vector<GlyphPiece> pieces;
     const LxFont font(DrawLogFont());
     if (!font.IsValid())
-        return path;
+        return pieces;
+    thread_local std::vector<PlacedOutline> placed;
+    placed.clear();
     const int zero = 0;
     PlaceGlyphs(
-        [&](WORD glyph, QPointF at, int glyphAngle, int) {
+        [&](WORD glyph, QPointF at, int glyphAngle, int index) {
             LxGlyphRun one;
             one.glyphs = &glyph;
             one.advances = &zero;
             one.count = 1;
             one.glyphIndices = !analysis.fNoGlyphIndex;
             QPainterPath p = LxTextDraw::RunPath(font, one, at, glyphAngle);
+            if (p.isEmpty())
+                return;
             if (aspect != QSizeF(1.0, 1.0))
                 p = GlyphFrame(at, glyphAngle).inverted().map(p) *
                     QTransform::fromScale(aspect.width(), aspect.height()) * GlyphFrame(at, glyphAngle);
-            path.addPath(p);
+            // The control points bound the outline and every point the rasterizer flattens
+            // it to.
+            const QRect pixels = PixelsOf(toPaint.mapRect(p.controlPointRect()));
+            placed.push_back({std::move(p), pixels, index});
         },
         window);
-    return path;
+    for (const auto& [first, last] : PieceBounds(placed)) {
+        GlyphPiece piece;
+        piece.path.setFillRule(Qt::WindingFill);
+        for (size_t k = first; k < last; ++k) {
+            piece.path.addPath(placed[k].path);
+            piece.pixels |= placed[k].pixels;
+        }
+        pieces.push_back(std::move(piece));
+    }
+    placed.clear();
+    return pieces;
+}
+
+std::vector<std::pair<size_t, size_t>> CLxString::PieceBounds(const std::vector<PlacedOutline>& placed) const
+{
+    std::vector<std::pair<size_t, size_t>> bounds;
+    const size_t n = placed.size();
+    if (n == 0)
+        return bounds;
+    // The glyph that begins each cluster: the lowest of its glyphs, or the highest right to left.
+    const int glyphCount = int(glyphs.size());
+    std::vector<bool> begins(size_t(glyphCount), false);
+    for (const WORD g : clusters)
+        if (g < glyphCount)
+            begins[g] = true;
+    const auto clusterBoundary = [&](int before, int after) {
+        const int begun = analysis.fRTL ? after - 1 : after;
+        return before < after && begun >= 0 && begun < glyphCount && begins[size_t(begun)];
+    };
+    // The pixels of all the glyphs from each one on.
+    std::vector<QRect> after(n + 1);
+    for (size_t k = n; k-- > 0;)
+        after[k] = after[k + 1] | placed[k].pixels;
+    QRect before;
+    size_t first = 0;
+    for (size_t k = 1; k < n; ++k) {
+        before |= placed[k - 1].pixels;
+        if (k - first >= kPieceGlyphs && clusterBoundary(placed[k - 1].index, placed[k].index) &&
+            !before.intersects(after[k])) {
+            bounds.emplace_back(first, k);
+            first = k;
+        }
+    }
+    bounds.emplace_back(first, n);
+    return bounds;
 }
 
 bool CLxString::InkBox(const std::vector<QPointF>& origins, const std::vector<int>& indices, RECT& box) const
@@ -376,9 +440,11 @@ void CLxString::DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool anti
         const GlyphWindow window = VisibleWindow(*pDC, 0, aspect);
         if (aspect == QSizeF(1.0, 1.0) && DrawGlyphsAsText(pDC, color, antialias, window))
             return;
-        const QPainterPath glyphPath = GlyphPath(aspect, &window);
-        if (!glyphPath.isEmpty())
-            pDC->FillAlpha(glyphPath, color, 255, antialias);
+        for (const GlyphPiece& piece : GlyphPieces(pDC->DeviceTransform(), aspect, &window)) {
+            const int64_t elements = piece.path.elementCount();
+            s_filledRowEdgePairs.Add(int64_t(piece.pixels.height()) * elements * elements);
+            pDC->FillAlpha(piece.path, color, 255, antialias);
+        }
         return;
     }
     const LxFont font(DrawLogFont());

@@ -11,6 +11,7 @@
 #include "layout/LxObjList.h"
 #include "layout/ObjectTestSupport.h"
 #include "platform/LxDC.h"
+#include "platform/LxMath.h"
 #include "platform/LxWorkProbe.h"
 #include "text/TextPanel.h"
 
@@ -923,6 +924,109 @@ TEST_F(TextDrawTest, NumberingAreasAreMarkedOnScreenOnly)
     numbered->numAreas.clear();
     EXPECT_GT(GoldenImage::DifferingFraction(Render(QSize(675, 175), false), screen, 0), 0.001);
     EXPECT_EQ(Render(QSize(675, 175), true), printed);
+}
+
+// `s` in the face, in a frame `inches` wide, turned by `turn` degrees.
+std::unique_ptr<CTextObj> OneLine(const CLxFontInfo& font, const QString& s, int inches, int turn = 0)
+{
+    std::unique_ptr<CTextObj> t(NewText(font, RECT(40, 40, 40 + 720 * inches, 400), CTextObj::LEFT));
+    t->SetTextMode(1);
+    TypeText(*t, s);
+    t->RecalcLayout(TRUE, TRUE, 0);
+    if (turn != 0)
+        t->Rotate(turn);
+    return t;
+}
+
+// The object's frame and a margin, drawn by `paint` at `dpi`.
+QImage PaintFramed(const CTextObj& t, int dpi, const std::function<void(LxDC&)>& paint)
+{
+    const RECT frame = t.m_rect.Normalized();
+    const QSize size(MulDiv(frame.right - frame.left + 80, dpi, 720), MulDiv(frame.bottom - frame.top + 80, dpi, 720));
+    return PaintLayoutImage(size, dpi, [&](LxDC& dc) {
+        dc.SetWindowOrg(frame.left - 40, frame.top - 40);
+        paint(dc);
+    });
+}
+
+// A long line is filled in pieces, and the pieces paint the pixels the line filled as one path
+// paints: in Latin, in joined Arabic and with combining marks, straight and turned, on the
+// screen and in print.
+TEST_F(TextDrawTest, ALongLineFilledInPiecesPaintsWhatItFilledWholePaints)
+{
+    const auto font = [](const char16_t* face, int size, BYTE charset) {
+        CLxFontInfo f = TestFont(face, size);
+        f.logFont.lfCharSet = charset;
+        f.Resolve();
+        return f;
+    };
+    const struct {
+        const char* name;
+        CLxFontInfo font;
+        QString words;
+    } rows[] = {
+        {"latin", font(u"Liberation Sans", 50, ANSI_CHARSET), QStringLiteral("Quick brown foxes jump; ")},
+        {"arabic", font(u"DejaVu Sans", 70, ARABIC_CHARSET), QStringLiteral("مرحبا بالعالم ")},
+        {"marks", font(u"DejaVu Sans", 60, ANSI_CHARSET), QString::fromUtf16(u"e\u0301a\u0308o\u0302\u0323 n\u0303y ")},
+    };
+    for (const auto& row : rows) {
+        QString s;
+        while (s.size() < 240)
+            s += row.words;
+        for (const int turn : {0, 90}) {
+            const std::unique_ptr<CTextObj> t = OneLine(row.font, s, 16, turn);
+            size_t longest = 0;
+            for (const auto& run : t->lineRuns)
+                longest = std::max(longest, run->glyphs.size());
+            ASSERT_GT(longest, size_t(100)) << row.name;
+            for (const int dpi : {96, 300}) {
+                size_t pieces = 0;
+                const QImage whole = PaintFramed(*t, dpi, [&](LxDC& dc) {
+                    for (const auto& run : t->lineRuns) {
+                        QPainterPath path;
+                        path.setFillRule(Qt::WindingFill);
+                        for (const CLxString::GlyphPiece& piece : run->GlyphPieces(dc.DeviceTransform())) {
+                            path.addPath(piece.path);
+                            ++pieces;
+                        }
+                        dc.FillAlpha(path, row.font.textColor, 255, true);
+                    }
+                });
+                const QImage drawn = PaintFramed(*t, dpi, [&](LxDC& dc) {
+                    for (const auto& run : t->lineRuns)
+                        run->Draw(&dc, 0);
+                });
+                EXPECT_GT(pieces, t->lineRuns.size() + 3) << row.name << " " << turn << " " << dpi;
+                EXPECT_GT(InkPixels(drawn), 0) << row.name;
+                EXPECT_TRUE(drawn == whole) << row.name << " " << turn << " " << dpi;
+            }
+        }
+    }
+}
+
+// What filling a line costs the smoothing rasterizer grows with the line's length, not its
+// square: a line of 1,100 letters four times as much as one of 275.
+TEST_F(TextDrawTest, FillingALineGrowsWithItsLength)
+{
+    constexpr int kDpi384 = 384;
+    int64_t work[2] = {};
+    int k = 0;
+    for (const int n : {275, 1100}) {
+        QString letters;
+        for (int i = 0; i < n; ++i)
+            letters += QChar(u'a' + i % 26);
+        const std::unique_ptr<CTextObj> t = OneLine(TestFont(u"Liberation Sans", 50), letters, 48);
+        ASSERT_EQ(t->lineRuns.size(), size_t(1));
+        CLxString& line = *t->lineRuns[0];
+        LxWorkProbe::Find("CLxString.FilledRowEdgePairs").Reset();
+        const QImage drawn = PaintFramed(*t, kDpi384, [&](LxDC& dc) { line.Draw(&dc, 0); });
+        EXPECT_GT(InkPixels(drawn), 0);
+        work[k++] = LxWorkProbe::Read("CLxString.FilledRowEdgePairs");
+    }
+    ASSERT_GT(work[0], 0);
+    const double ratio = double(work[1]) / double(work[0]);
+    EXPECT_GT(ratio, 3.0) << work[0] << " " << work[1];
+    EXPECT_LT(ratio, 5.0) << work[0] << " " << work[1];
 }
 
 }  // namespace
