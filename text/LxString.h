@@ -392,7 +392,7 @@ private:
     struct PlacedOutline {
         QPainterPath path;
         QRect pixels;
-        int index;
+        int index = 0;
     };
     // Where the pieces of `placed` begin and end: each takes at least kPieceGlyphs outlines,
     // few enough that a row's edges stay few and enough that a fill's own cost stays small.

@@ -289,8 +289,10 @@ std::vector<CLxString::GlyphPiece> CLxString::GlyphPieces(const QTransform& toPa
                     QTransform::fromScale(aspect.width(), aspect.height()) * GlyphFrame(at, glyphAngle);
             // The control points bound the outline and every point the rasterizer flattens
             // it to.
-            const QRect pixels = PixelsOf(toPaint.mapRect(p.controlPointRect()));
-            placed.push_back({std::move(p), pixels, index});
+            PlacedOutline& outline = placed.emplace_back();
+            outline.pixels = PixelsOf(toPaint.mapRect(p.controlPointRect()));
+            outline.path = std::move(p);
+            outline.index = index;
         },
         window);
     for (const auto& [first, last] : PieceBounds(placed)) {
