@@ -103,9 +103,8 @@ TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImage
         ASSERT_EQ(pictures.size(), 100u);
         EXPECT_EQ(package->PartReads(), 1);
         // One decode and the one image drawn from it are counted, not a hundred; a two-colour
-        // picture is decoded through the generic reader, and the one-bit copy it holds beside
-        // the DIB (rows of 52 bytes) is counted in pixels of 3 bytes.
-        EXPECT_EQ(charged, 2 * 400 * 200 + (twoColours ? 52 * 200 / 3 : 0));
+        // picture is decoded through the generic reader into its DIB's own block.
+        EXPECT_EQ(charged, 2 * 400 * 200);
         for (const auto& picture : pictures) {
             EXPECT_EQ(picture->GetImageSize(), LxSize(400, 200));
             EXPECT_EQ(picture->m_imageData.constData(), pictures[0]->m_imageData.constData());
