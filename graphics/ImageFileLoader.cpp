@@ -621,6 +621,24 @@ QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge, int charges
     return dib;
 }
 
+QByteArray UnusablePictureFormat(const QByteArray& bytes)
+{
+    if (DetectImageDataFormat(bytes) != IMAGE_FORMAT_UNKNOWN)
+        return QByteArray();
+    QByteArray data = bytes;  // shared, not copied: the buffer only reads
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QByteArray();
+    // Only the readers' tests of the first bytes run here.
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    for (int code = 0; !format.isEmpty() && code <= IMAGE_FORMAT_TIFF2; ++code) {
+        const char* taken = ImageReaderFormat(code);
+        if (taken && format == taken)
+            return QByteArray();
+    }
+    return format;
+}
+
 void CImageFileLoader::CompleteProgress()
 {
     if (!IsJpegFormat(m_format) || !m_progress)
