@@ -530,7 +530,7 @@ QByteArray DecodeWithReader(const QByteArray& bytes, PixelCharge* charge, bool* 
             return QByteArray();
     }
     PackRows(image, block, stride);
-    const DecodedPicture picture{image.width(),          image.height(),         IsMono(image.format()),
+    const DecodedPicture picture{image.width(),         image.height(),        IsMono(image.format()),
                                  image.dotsPerMeterX(), image.dotsPerMeterY(), image.colorTable()};
     // The decoded pixels go before the block is finished: in the block, they are the DIB's now.
     image = QImage();
@@ -630,7 +630,7 @@ QByteArray UnusablePictureFormat(const QByteArray& bytes)
     if (!buffer.open(QIODevice::ReadOnly))
         return QByteArray();
     // Only the readers' tests of the first bytes run here.
-    const QByteArray format = QImageReader::imageFormat(&buffer);
+    QByteArray format = QImageReader::imageFormat(&buffer);
     for (int code = 0; !format.isEmpty() && code <= IMAGE_FORMAT_TIFF2; ++code) {
         const char* taken = ImageReaderFormat(code);
         if (taken && format == taken)

@@ -374,7 +374,8 @@ TEST_F(ImageImport, ReaderDecodesIntoTheDibsOwnBlock)
                 // On white, to a level either side of the exact blend.
                 for (int k = 0; k < 3; ++k) {
                     const int channel = k == 0 ? qBlue(p) : k == 1 ? qGreen(p) : qRed(p);
-                    EXPECT_NEAR(row[3 * x + k], (channel * a + 255 * (255 - a)) / 255, 1) << x << "," << y;
+                    const double blended = (channel * a + 255.0 * (255 - a)) / 255;
+                    EXPECT_NEAR(row[3 * x + k], blended, 1.0) << x << "," << y;
                 }
             }
             EXPECT_EQ(row[15], 0);

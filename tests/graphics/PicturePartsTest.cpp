@@ -331,8 +331,9 @@ TEST_F(PicturePartsTest, MetafilesOfAnOlderLayoutAreChargedForTheirPicturesOnce)
 // names it, instead of an empty frame; damaged and unknown bytes leave the picture empty as ever.
 TEST_F(PicturePartsTest, APictureInAFormatNotTakenRefusesTheReadNamingIt)
 {
-    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='8000' height='8000'>"
-                           "<circle cx='8' cy='8' r='6' stroke='black' stroke-dasharray='1 1'/></svg>";
+    const QByteArray svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='8000' height='8000'>"
+        "<circle cx='8' cy='8' r='6' stroke='black' stroke-dasharray='1 1'/></svg>";
     QByteArray webp;
     QBuffer buffer(&webp);
     buffer.open(QIODevice::WriteOnly);

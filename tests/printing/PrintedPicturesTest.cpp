@@ -10,6 +10,7 @@
 #include "platform/LxDC.h"
 #include "platform/DibHelpers.h"
 #include "platform/LxWorkProbe.h"
+#include "platform/db/LxVariant.h"
 #include "printer/LxPdfPrintTarget.h"
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
@@ -61,8 +62,9 @@ protected:
         doc->AddView(&view);
         previousHook = CLxViewPrint::SetDialogHook([this](CLxDoc*, CPrintInfo* info) {
             const CLXPrinter* printer = doc->Page()->sheet.printer;
-            info->dialog.target = std::make_unique<LxPdfPrintTarget>(
-                dir.filePath(QStringLiteral("photos.pdf")), printer->m_driver, printer->m_devMode, printer->m_resolution);
+            info->dialog.target =
+                std::make_unique<LxPdfPrintTarget>(dir.filePath(QStringLiteral("photos.pdf")), printer->m_driver,
+                                                   printer->m_devMode, printer->m_resolution);
             return TRUE;
         });
     }
