@@ -941,8 +941,12 @@ BOOL CDBMerge::MovePrevInRange()
 
 void CDBMerge::EndPrintRange()
 {
-    if (m_document)
+    if (m_document) {
         m_document->GetCtl()->ClosePrintCopy();
+        // A print reads every record of its range, photos too, through the file's mapping and
+        // the page cache: they go back when it ends, not when the book is closed.
+        m_document->GetCtl()->ReleaseMemory();
+    }
     m_rangeMode = 0;
     m_rangeFirst = 0;
     m_rangeLast = 0;

@@ -332,6 +332,12 @@ CBitmapObj::PartPicture CBitmapObj::DecodePicturePart(CLayoutPackage* package, c
     if (bytes.isNull())
         return part;
     const int format = DetectImageDataFormat(bytes);
+    // A picture no reader here takes would show as an empty frame: the layout is refused, and
+    // the message names the part.
+    if (format == IMAGE_FORMAT_UNKNOWN && !UnusablePictureFormat(bytes).isEmpty()) {
+        LxPictureBudget::RefuseUnusable(name);
+        return part;
+    }
     part.stored = format == IMAGE_FORMAT_BMP || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF;
     part.turnable = format != IMAGE_FORMAT_WMF && format != IMAGE_FORMAT_EMF;
     if (part.stored) {

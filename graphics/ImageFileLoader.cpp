@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -319,66 +320,171 @@ LxPackedDib DecodePngToDib(const QByteArray& bytes, PixelCharge* charge)
 }
 
 // The picture as the generic reader decodes it (32 bits a pixel when it does not say), and the
-// DIB made from it beside it.
+// DIB made from it.
 qint64 ReaderDecodedBytes(qint64 width, qint64 height, QImage::Format format)
 {
     const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
     return (width * bits + 31) / 32 * 4 * height;
 }
+bool IsMono(QImage::Format format)
+{
+    return format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+}
 qint64 ReaderDibBytes(qint64 width, qint64 height, QImage::Format format)
 {
-    const bool mono = format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
-    return (mono ? (width + 31) / 32 * 4 : (width * 3 + 3) / 4 * 4) * height;
+    return DibStride(width, IsMono(format) ? 1 : 24) * height;
 }
 
-// What a decode through the generic reader holds at its peak: the decoded picture and its 32-bit
-// form while one is made of the other, then that and the DIB beside it.
-qint64 ReaderHeldBytes(qint64 width, qint64 height, QImage::Format format)
+// The readers that decode into an image they are handed of the size and format their header
+// names; the others (GIF, icons) make their own, and the DIB is made beside it.
+bool ReadsIntoGivenImage(int code)
+{
+    return code == IMAGE_FORMAT_TIFF || code == IMAGE_FORMAT_TIFF2 || code == IMAGE_FORMAT_PNG ||
+           code == IMAGE_FORMAT_BMP;
+}
+
+// What a decode through the generic reader holds at its peak: one block, the decoded picture
+// turned into the DIB in its own memory, or the reader's picture and the DIB beside it.
+qint64 ReaderHeldBytes(qint64 width, qint64 height, QImage::Format format, bool inPlace)
 {
     const qint64 decoded = ReaderDecodedBytes(width, height, format);
     const qint64 dib = ReaderDibBytes(width, height, format);
-    const bool kept = format == QImage::Format_Invalid || format == QImage::Format_RGB32 ||
-                      format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
-    if (kept)
-        return decoded + dib;
-    const qint64 rgb32 = width * 4 * height;
-    return std::max(decoded + rgb32, rgb32 + dib);
+    return inPlace ? std::max(decoded, dib) : decoded + dib;
 }
 
-// One that could not be held is refused (*over); else it is charged before it is done, the
-// decoded copy in pixels of the DIB's 3 bytes besides the pixels the caller asks for.
-bool ChargeReaderDecode(QSize size, QImage::Format format, PixelCharge* charge, bool* over)
+// One that could not be held is refused (*over); else it is charged before it is done, what it
+// holds beyond the DIB in pixels of the DIB's 3 bytes besides the pixels the caller asks for.
+bool ChargeReaderDecode(QSize size, QImage::Format format, bool inPlace, PixelCharge* charge, bool* over)
 {
     const qint64 w = size.width(), h = size.height();
-    const qint64 decoded = ReaderDecodedBytes(w, h, format);
-    const qint64 held = ReaderHeldBytes(w, h, format);
+    const qint64 held = ReaderHeldBytes(w, h, format, inPlace);
     *over = !WithinLimits(w, h) || held > CImageFileLoader::MaxPictureBytes;
     if (*over)
         return false;
-    if (!charge->charged)
-        g_readerHeldBytes.Add(held);
-    return charge->Take(w, h, decoded / 3);
+    return charge->Take(w, h, (held - ReaderDibBytes(w, h, format)) / 3);
 }
 
-// Lays a picture with transparency on white in its own pixels, as the painter lays it: no second
-// copy is made beside it.
-void LayOnWhite(QImage& image)
+// The block a decode is turned into a DIB in: the pixels start this far in, past the headers and
+// a two-colour table, on a boundary the decoders' rows take.
+constexpr qint64 kPixelsAt = 64;
+
+QByteArray AllocateBlock(qint64 pixelBytes)
 {
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-    painter.fillRect(image.rect(), Qt::white);
-    painter.end();
-    image.convertTo(QImage::Format_RGB32);
+    try {
+        QByteArray block(qsizetype(kPixelsAt + pixelBytes), Qt::Uninitialized);
+        g_readerHeldBytes.Add(pixelBytes);
+        return block;
+    } catch (const std::bad_alloc&) {
+        return QByteArray();
+    }
+}
+
+// Row y of the decoded picture as 24-bit DIB pixels laid on white, as the painter lays a picture
+// with transparency, padding zeroed.
+void PackRowOnWhite(const QImage& image, int y, BYTE* out, qint64 stride)
+{
+    QImage line(image.constScanLine(y), image.width(), 1, image.bytesPerLine(), image.format());
+    if (!image.colorTable().isEmpty())
+        line.setColorTable(image.colorTable());
+    const QImage rgba = line.convertToFormat(QImage::Format_RGBA8888);
+    PackRgbaOnWhite(rgba.constBits(), out, image.width(), stride);
+}
+
+// Row y of a two-colour picture as DIB bits, padding zeroed.
+void PackMonoRow(const QImage& image, int y, BYTE* out, qint64 stride)
+{
+    const qint64 bytes = (image.width() + 7) / 8;
+    if (image.format() == QImage::Format_Mono) {
+        std::memmove(out, image.constScanLine(y), size_t(bytes));
+    } else {
+        QImage line(image.constScanLine(y), image.width(), 1, image.bytesPerLine(), image.format());
+        std::memcpy(out, line.convertToFormat(QImage::Format_Mono).constBits(), size_t(bytes));
+    }
+    // Bits past the last pixel are left as the decoder left its memory.
+    if (image.width() % 8)
+        out[bytes - 1] &= BYTE(0xFF << (8 - image.width() % 8));
+    std::memset(out + bytes, 0, size_t(stride - bytes));
+}
+
+// Packs the decoded picture's rows top-down into the block's pixels at kPixelsAt. The picture
+// may lie in the block itself: each row is read before its packed form is written, in the order
+// in which a packed row never lands on a row still to be read.
+void PackRows(const QImage& image, QByteArray& block, qint64 stride)
+{
+    const bool mono = IsMono(image.format());
+    BYTE* pixels = reinterpret_cast<BYTE*>(block.data()) + kPixelsAt;
+    const int h = image.height();
+    const bool upwards = image.bytesPerLine() < stride;
+    for (int i = 0; i < h; ++i) {
+        const int y = upwards ? h - 1 - i : i;
+        if (mono)
+            PackMonoRow(image, y, pixels + y * stride, stride);
+        else
+            PackRowOnWhite(image, y, pixels + y * stride, stride);
+    }
+}
+
+// What the DIB's headers say of the decoded picture.
+struct DecodedPicture {
+    int width = 0, height = 0;
+    bool mono = false;
+    int dotsX = 0, dotsY = 0;
+    QList<QRgb> colors;
+};
+
+// Turns the top-down rows at kPixelsAt into a packed DIB in the same block: rows swapped in
+// place to bottom-up, moved up against the headers, the block cut to its size.
+QByteArray FinishBlock(QByteArray block, const DecodedPicture& picture, qint64 stride)
+{
+    const int h = picture.height;
+    BYTE* pixels = reinterpret_cast<BYTE*>(block.data()) + kPixelsAt;
+    std::vector<BYTE> spare(static_cast<size_t>(stride));
+    for (int y = 0; y < h / 2; ++y) {
+        BYTE* a = pixels + y * stride;
+        BYTE* b = pixels + (h - 1 - y) * stride;
+        std::memcpy(spare.data(), a, size_t(stride));
+        std::memcpy(a, b, size_t(stride));
+        std::memcpy(b, spare.data(), size_t(stride));
+    }
+    const qint64 offBits = LxPackedDib::HeadersSize + (picture.mono ? 8 : 0);
+    std::memmove(block.data() + offBits, pixels, size_t(stride * h));
+    block.resize(qsizetype(offBits + stride * h));
+    block.squeeze();
+    std::memset(block.data(), 0, size_t(offBits));
+    LxPackedDib dib(std::move(block));
+    BITMAPFILEHEADER fh;
+    fh.bfType = DIB_FILE_TYPE;
+    fh.bfSize = DWORD(dib.Size());
+    fh.bfOffBits = DWORD(offBits);
+    BITMAPINFOHEADER ih;
+    ih.biSize = LxPackedDib::InfoHeaderSize;
+    ih.biWidth = picture.width;
+    ih.biHeight = h;
+    ih.biPlanes = 1;
+    ih.biBitCount = WORD(picture.mono ? 1 : 24);
+    ih.biCompression = BI_RGB;
+    ih.biXPelsPerMeter = PelsPerMeter(picture.dotsX);
+    ih.biYPelsPerMeter = PelsPerMeter(picture.dotsY);
+    dib.SetFileHeader(fh);
+    dib.SetInfoHeader(ih);
+    const auto l = dib.Check();
+    for (int i = 0; picture.mono && l && i < 2; ++i) {
+        const QRgb c = i < picture.colors.size() ? picture.colors[i] : (i ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        dib.SetColorAt(*l, i, {BYTE(qBlue(c)), BYTE(qGreen(c)), BYTE(qRed(c)), 0});
+    }
+    return dib.Bytes();
 }
 
 // Decodes through the generic reader, in the import format the bytes' header names and only
 // that: a format outside the picture import (a vector document, say) is never picked by its
-// content. *over tells a good picture too large to hold (the reader's own allocation limit
-// included); damaged bytes give null without it.
+// content. A reader that decodes into the image it is handed decodes into the DIB's own block,
+// where the picture is then turned into the DIB: one copy lives at a time. *over tells a good
+// picture too large to hold (the reader's own allocation limit included); damaged bytes give
+// null without it.
 QByteArray DecodeWithReader(const QByteArray& bytes, PixelCharge* charge, bool* over)
 {
-    const char* format = ImageReaderFormat(DetectImageDataFormat(bytes));
+    const int code = DetectImageDataFormat(bytes);
+    const char* format = ImageReaderFormat(code);
     if (!format)
         return QByteArray();
     QByteArray data = bytes;  // shared, not copied: the buffer only reads
@@ -393,28 +499,42 @@ QByteArray DecodeWithReader(const QByteArray& bytes, PixelCharge* charge, bool* 
     reader.setAllocationLimit(int(CImageFileLoader::MaxPictureBytes >> 20));
     // The header's size is refused, or charged, before any pixel memory is taken.
     const QSize size = reader.size();
-    if (size.isValid() && !ChargeReaderDecode(size, reader.imageFormat(), charge, over))
+    const QImage::Format stated = reader.imageFormat();
+    const bool inPlace = ReadsIntoGivenImage(code) && size.isValid() && stated != QImage::Format_Invalid;
+    if (size.isValid() && !ChargeReaderDecode(size, stated, inPlace, charge, over))
         return QByteArray();
+    QByteArray block;
     QImage image;
+    if (inPlace) {
+        const qint64 decodedStride = ReaderDecodedBytes(size.width(), 1, stated);
+        block = AllocateBlock(ReaderHeldBytes(size.width(), size.height(), stated, true));
+        if (block.isNull())
+            return QByteArray();
+        image = QImage(reinterpret_cast<uchar*>(block.data()) + kPixelsAt, size.width(), size.height(),
+                       qsizetype(decodedStride), stated);
+    }
+    const uchar* given = image.constBits();
     if (!reader.read(&image) || image.isNull())
         return QByteArray();
-    if (!ChargeReaderDecode(image.size(), image.format(), charge, over))
-        return QByteArray();
-    const int dotsX = image.dotsPerMeterX(), dotsY = image.dotsPerMeterY();
-    if (image.hasAlphaChannel())
-        LayOnWhite(image);
-    // The 32-bit form the DIB is packed from replaces the decoded picture before the DIB is made.
-    if (image.depth() != 1 && image.format() != QImage::Format_RGB32)
-        image.convertTo(QImage::Format_RGB32);
-    LxPackedDib dib = CreateDibFromBitmap(image);
-    image = QImage();  // the decoded pixels go before the block is finished
-    if (dib.IsNull())
-        return QByteArray();
-    BITMAPINFOHEADER info = dib.InfoHeader();
-    info.biXPelsPerMeter = PelsPerMeter(dotsX);
-    info.biYPelsPerMeter = PelsPerMeter(dotsY);
-    dib.SetInfoHeader(info);
-    return dib.Bytes();
+    const bool decodedInBlock = given && image.constBits() == given;
+    if (!decodedInBlock) {
+        g_readerHeldBytes.Add(image.sizeInBytes());
+        if (!ChargeReaderDecode(image.size(), image.format(), false, charge, over))
+            return QByteArray();
+    }
+    const qint64 stride = DibStride(image.width(), IsMono(image.format()) ? 1 : 24);
+    if (!decodedInBlock && block.size() < kPixelsAt + stride * image.height()) {
+        block = QByteArray();
+        block = AllocateBlock(stride * image.height());
+        if (block.isNull())
+            return QByteArray();
+    }
+    PackRows(image, block, stride);
+    const DecodedPicture picture{image.width(),         image.height(),        IsMono(image.format()),
+                                 image.dotsPerMeterX(), image.dotsPerMeterY(), image.colorTable()};
+    // The decoded pixels go before the block is finished: in the block, they are the DIB's now.
+    image = QImage();
+    return FinishBlock(std::move(block), picture, stride);
 }
 
 }  // namespace
@@ -499,6 +619,24 @@ QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge, int charges
             LxPictureBudget::Refuse();
     }
     return dib;
+}
+
+QByteArray UnusablePictureFormat(const QByteArray& bytes)
+{
+    if (DetectImageDataFormat(bytes) != IMAGE_FORMAT_UNKNOWN)
+        return QByteArray();
+    QByteArray data = bytes;  // shared, not copied: the buffer only reads
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QByteArray();
+    // Only the readers' tests of the first bytes run here.
+    QByteArray format = QImageReader::imageFormat(&buffer);
+    for (int code = 0; !format.isEmpty() && code <= IMAGE_FORMAT_TIFF2; ++code) {
+        const char* taken = ImageReaderFormat(code);
+        if (taken && format == taken)
+            return QByteArray();
+    }
+    return format;
 }
 
 void CImageFileLoader::CompleteProgress()

@@ -60,6 +60,11 @@ private:
 // image it is drawn through, a turn). Past the budget nothing is decoded.
 QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge = nullptr, int charges = 1);
 
+// The format of bytes that are a picture in a format the import does not take (a vector
+// document, WebP), as their content names it ("svg", "webp"); empty for the import's formats
+// and for bytes that are no picture (damaged ones included). Nothing is decoded to tell.
+QByteArray UnusablePictureFormat(const QByteArray& bytes);
+
 // The placeable metafile of the file data: a copy when it starts with the placeable key and
 // every record checks. No data is told to the user (6301) when the owner shows messages, as is
 // a failed allocation (6001); other data is refused silently.

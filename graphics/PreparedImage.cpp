@@ -13,7 +13,17 @@
 #include <optional>
 #include <vector>
 
+namespace {
+// Images alive in the process, the reduced bases included: what drawings keep after they end.
+LxWorkProbe g_imagesAlive("CPreparedImage.ImagesAlive");
+}  // namespace
+
 struct CPreparedImage::Entry {
+    Entry() { g_imagesAlive.Add(); }
+    ~Entry() { g_imagesAlive.Add(-1); }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
     QByteArray key;
     // The block the image was made from: held, so that its address names no other block while
     // the image lives.

@@ -29,6 +29,7 @@ inline constexpr int SymbolBudgetCount = 1367;  // a layout refused for its numb
 inline constexpr int MediaNotListed = 1368;  // the loaded media, which the printer's model does not list
 inline constexpr int MergedValueTooLong = 1369;  // a record refused for a value; %1 the field, %2 the bound
 inline constexpr int PictureBudget = 1371;       // a layout refused for the pixels of its pictures
+inline constexpr int UnusablePicture = 1388;     // a layout refused for a picture's format; %1 the picture
 inline constexpr int DrawingStopped = 1373;      // a page whose drawing passed its bound: shown in part, not printed
 inline constexpr int DrawingShownInPart = 1374;  // the same on the screen, where drawing costs more than in print
 inline constexpr int TextBudget = 1383;          // a layout refused for the text it lays out

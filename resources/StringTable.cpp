@@ -145,6 +145,9 @@ const LxResString g_cnresStrings[] = {
       "The text of this layout is too long together to open or print. Use shorter texts, shorter merged values or "
       "fewer text objects, or spread them over several layouts."),
     S(1385, "The print service (CUPS) does not answer."),
+    S(1388,
+      "The picture \"%1\" of this layout is in a format that pictures cannot have here, and the layout cannot be "
+      "opened or printed. Replace it with a BMP, TIFF, ICO, GIF, JPEG, PNG, WMF or EMF picture."),
     S(1391, "The printer does not answer."),
     S(1392, "The printer refused the print: %1"),
     S(1393,

@@ -36,6 +36,14 @@ void LxPictureBudget::Refuse()
     LxBudgetScope::ChargeInnermost(t_pictureScope, kMaxPixels + 1);
 }
 
+void LxPictureBudget::RefuseUnusable(const QString& picture)
+{
+    auto* scope = static_cast<Scope*>(t_pictureScope);
+    if (scope && scope->m_unusable.isEmpty() && !scope->Exceeded())
+        scope->m_unusable = picture;
+    Refuse();
+}
+
 bool LxPictureBudget::FindMade(const QByteArray& how, const QByteArray& stored, QList<QByteArray>& made)
 {
     auto* scope = static_cast<Scope*>(t_pictureScope);
@@ -59,7 +67,9 @@ bool LxPictureBudget::Exceeded()
     return LxBudgetScope::InnermostExceeded(t_pictureScope);
 }
 
-QString LxPictureBudget::Message()
+QString LxPictureBudget::Message(const QString& unusable)
 {
+    if (!unusable.isEmpty())
+        return LxResourceStrings::LoadString(CnStr::UnusablePicture).replace(QStringLiteral("%1"), unusable);
     return LxResourceStrings::LoadString(CnStr::PictureBudget);
 }

@@ -34,8 +34,12 @@ public:
     public:
         Scope();
 
+        // The first picture refused for its format, not its pixels (empty when none was).
+        const QString& Unusable() const { return m_unusable; }
+
     private:
         friend class LxPictureBudget;
+        QString m_unusable;
         // What was made of stored picture bytes, by what made it and the bytes.
         QHash<std::pair<QByteArray, QByteArray>, QList<QByteArray>> m_made;
     };
@@ -49,6 +53,9 @@ public:
     // A picture too large to hold is refused as one past the budget, so that the operation is
     // refused with the budget's message and never shows it as nothing.
     static void Refuse();
+    // A picture in a format no reader here takes (a vector document, say) is refused with the
+    // operation, and the user is told which one it is: it is never shown as nothing.
+    static void RefuseUnusable(const QString& picture);
     // The innermost scope has refused a picture (false outside every scope).
     static bool Exceeded();
 
@@ -59,6 +66,7 @@ public:
     static bool FindMade(const QByteArray& how, const QByteArray& stored, QList<QByteArray>& made);
     static void KeepMade(const QByteArray& how, const QByteArray& stored, const QList<QByteArray>& made);
 
-    // What the user is told when a layout is refused or a print stopped for its pictures.
-    static QString Message();
+    // What the user is told when a layout is refused or a print stopped for its pictures: for
+    // their pixels, or for the format of the one named.
+    static QString Message(const QString& unusable = QString());
 };

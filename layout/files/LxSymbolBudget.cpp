@@ -29,7 +29,7 @@ LxSymbolBudget::Refused LxSymbolBudget::Scope::Refusal() const
     if (m_refused)
         return m_refused;
     if (m_pictures.Exceeded())
-        return Refused(PicturesTooLarge);
+        return Refused(PicturesTooLarge, 0, m_pictures.Unusable());
     return m_text.Exceeded() ? Refused(TextTooLong) : Refused();
 }
 
@@ -106,7 +106,7 @@ bool LxSymbolBudget::OperationRefused()
 QString LxSymbolBudget::Message(const Refused& refused)
 {
     if (refused.excess == PicturesTooLarge)
-        return LxPictureBudget::Message();
+        return LxPictureBudget::Message(refused.picture);
     if (refused.excess == TextTooLong)
         return LxTextBudget::Message();
     if (refused.excess == TooManyBarcodes)

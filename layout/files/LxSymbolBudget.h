@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class LxSymbolBudget {
 public:
@@ -79,12 +80,17 @@ public:
     enum Excess { NotExceeded = 0, TooManyBarcodes, TooLarge, PicturesTooLarge, TextTooLong };
 
     // A refused operation: what was too much and how many barcodes like those it built, each
-    // charged the mean of its builds up to the refusal, one layout holds.
+    // charged the mean of its builds up to the refusal, one layout holds; for its pictures, the
+    // one refused for its format, when that was why.
     struct Refused {
-        Refused(Excess why = NotExceeded, qint64 most = 0) : excess(why), barcodes(most) {}
+        Refused(Excess why = NotExceeded, qint64 most = 0, QString unusable = QString())
+            : excess(why), barcodes(most), picture(std::move(unusable))
+        {
+        }
         explicit operator bool() const { return excess != NotExceeded; }
         Excess excess;
         qint64 barcodes;
+        QString picture;
     };
 
     // One operation on a layout: the barcodes built while it lasts charge it. Scopes nest; the

@@ -268,6 +268,48 @@ TEST_F(DBMergeExTest, PrintRanges)
     Doc()->RemoveView(&view);
 }
 
+// The pages of the contact file this process holds mapped, in bytes.
+qint64 MappedFileBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssFile:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// A print reads each record's photo; when it ends, the pages of the contact file it read are let
+// go, not held until the book closes.
+TEST_F(DBMergeExTest, APrintLetsGoOfThePagesItRead)
+{
+    ASSERT_TRUE(OpenBook());
+    CloseLink();
+    constexpr int kContacts = 40;
+    constexpr int kPhotoBytes = 256 << 10;
+    for (int i = 0; i < kContacts; ++i)
+        Sql(GetContactDatabasePath(), QStringLiteral("INSERT INTO Business (\"Last Name\", Image, Temporary) "
+                                                     "VALUES ('L%1', randomblob(%2), 0)")
+                                          .arg(i)
+                                          .arg(kPhotoBytes));
+    ASSERT_TRUE(OpenBook());
+    CDBMergeField photo;
+    photo.fieldName = QStringLiteral("Image");
+    _PRINT_RECORD_RANGE range{};
+    range.mode = 3;
+    const qint64 before = MappedFileBytes();
+    ASSERT_TRUE(Link().BeginPrintRange(range));
+    int read = 0;
+    for (BOOL in = Link().MoveToRangeStart(); in; in = Link().MoveNextInRange())
+        read += Link().GetFieldValue(&photo, 0).BytesValue().size() == kPhotoBytes ? 1 : 0;
+    EXPECT_EQ(read, kContacts);
+    // The photos were read through the mapping of the file.
+    EXPECT_GT(MappedFileBytes() - before, qint64(kContacts) * kPhotoBytes / 2);
+    Link().EndPrintRange();
+    EXPECT_LT(MappedFileBytes() - before, qint64(kPhotoBytes) * 4);
+}
+
 TEST_F(DBMergeExTest, LxbookListsAndMergesInQueryOrder)
 {
     const QString tool = QStringLiteral(LXBOOK_PATH);

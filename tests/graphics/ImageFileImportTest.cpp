@@ -270,9 +270,10 @@ TEST_F(ImageImport, OnlyImportFormatsAreDecodedAndByTheirHeader)
     }
 }
 
-// What a decode through the generic reader holds, the picture as it decodes it and the DIB beside
-// it, is charged before it is decoded; a picture that could not be held is refused as too large
-// (the import says so, a layout is refused for its pictures), and a damaged one stays as it was.
+// What a decode through the generic reader holds is charged before it is decoded: one block when
+// the reader decodes into the DIB's own, else its picture and the DIB beside it. A picture that
+// could not be held is refused as too large (the import says so, a layout is refused for its
+// pictures), and a damaged one stays as it was.
 TEST_F(ImageImport, GenericDecodesChargeWhatTheyHoldAndTellWhatIsTooLarge)
 {
     LxWorkProbe& held = LxWorkProbe::Find("ImageFileLoader.ReaderHeldBytes");
@@ -288,11 +289,11 @@ TEST_F(ImageImport, GenericDecodesChargeWhatTheyHoldAndTellWhatIsTooLarge)
         // 32 bits a pixel decoded, and 24-bit rows of 8 bytes; the pixels and the decoded copy
         // in pixels of 3 bytes.
         {"gif", Gif(), true, false, 8 + 8, 2 + 8 / 3},
-        // 64 bits a pixel decoded beside its 32-bit form, then that beside 24-bit rows of 12
-        // bytes.
-        {"16-bit tiff", tiff, true, false, 2 * 32 + 2 * 16, 8 + 64 / 3},
-        // 6000 x 6000 at 64 bits and the DIB: 396 MB, past what is held; its pixels alone are
-        // past the reader's own allocation limit.
+        // 64 bits a pixel decoded into the block its 24-bit rows of 12 bytes are then made in;
+        // what the block holds beyond the rows in pixels of 3 bytes.
+        {"16-bit tiff", tiff, true, false, 2 * 32, 8 + (64 - 24) / 3},
+        // 6000 x 6000 at 64 bits: 288 MB, past what is held, and past the reader's own
+        // allocation limit.
         {"16-bit tiff of 36 Mpx", TiffSized(tiff, 6000, 6000), false, true, 0, 0},
         {"one-bit png of 32767 x 32767", PngHead(32767, 32767, 1, 0), false, true, 0, 0},
         {"cut tiff", tiff.left(tiff.size() - 8), false, false, -1, -1},
@@ -319,6 +320,83 @@ TEST_F(ImageImport, GenericDecodesChargeWhatTheyHoldAndTellWhatIsTooLarge)
     const auto l = dib.Check();
     ASSERT_TRUE(l);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(dib.BottomUpRow(*l, 0)), 3), QByteArray("\x1E\xC8\x0A", 3));
+}
+
+QImage Stripes(QImage::Format format)
+{
+    QImage image(5, 3, QImage::Format_ARGB32);
+    const QRgb rows[] = {qRgb(200, 10, 30), qRgba(255, 0, 0, 128), qRgb(0, 0, 0)};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            image.setPixel(x, y, x == 4 ? qRgb(255, 255, 255) : rows[y]);
+    return image.convertToFormat(format);
+}
+
+// Pictures the generic reader decodes into the DIB's own block are turned into it there, of
+// fewer bits a pixel than the DIB (rows packed from the last up) or of more: the rows stand
+// bottom-up, laid on white, as those of a picture made beside the reader's are, and the block is
+// all that was held.
+TEST_F(ImageImport, ReaderDecodesIntoTheDibsOwnBlock)
+{
+    LxWorkProbe& held = LxWorkProbe::Find("ImageFileLoader.ReaderHeldBytes");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qint64 heldBytes;
+    } cases[] = {
+        // Rows of 16 bytes (24-bit rows of 5 pixels) and the DIB's own.
+        {"32-bit tiff", Encode(Stripes(QImage::Format_RGB32), "tiff"), 3 * 20},
+        {"alpha tiff", Encode(Stripes(QImage::Format_ARGB32), "tiff"), 3 * 20},
+        {"16-bit tiff", Encode(Stripes(QImage::Format_RGBA64), "tiff"), 3 * 40},
+        {"indexed tiff", Encode(Stripes(QImage::Format_Indexed8), "tiff"), 3 * 16},
+        {"grey tiff", Encode(Stripes(QImage::Format_Grayscale8), "tiff"), 3 * 16},
+        // The icon reader makes its own picture: the DIB is made beside it.
+        {"icon", Encode(Stripes(QImage::Format_ARGB32), "ico"), 3 * 20 + 3 * 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        held.Reset();
+        const LxPackedDib dib(DecodeRasterData(c.bytes));
+        EXPECT_EQ(held.Value(), c.heldBytes);
+        const auto l = dib.Check();
+        ASSERT_TRUE(l);
+        ASSERT_EQ(l->bitCount, 24);
+        EXPECT_EQ(dib.Size(), qint64(l->bitsOffset) + 3 * 16);
+        // The colours the reader itself gives (a colour table's, a grey level's).
+        QImage read;
+        ASSERT_TRUE(read.loadFromData(c.bytes));
+        const QImage expected = read.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < 3; ++y) {
+            const BYTE* row = dib.BottomUpRow(*l, 2 - y);
+            for (int x = 0; x < 5; ++x) {
+                const QRgb p = expected.pixel(x, y);
+                const int a = qAlpha(p);
+                // On white, to a level either side of the exact blend.
+                for (int k = 0; k < 3; ++k) {
+                    const int channel = k == 0 ? qBlue(p) : k == 1 ? qGreen(p) : qRed(p);
+                    const double blended = (channel * a + 255.0 * (255 - a)) / 255;
+                    EXPECT_NEAR(row[3 * x + k], blended, 1.0) << x << "," << y;
+                }
+            }
+            EXPECT_EQ(row[15], 0);
+        }
+    }
+    // A two-colour picture keeps its bits and colours, its rows bottom-up, nothing past its last
+    // pixel.
+    QImage mono(10, 2, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mono.fill(0);
+    mono.setPixel(9, 0, 1);
+    held.Reset();
+    const LxPackedDib dib(DecodeRasterData(Encode(mono, "tiff")));
+    EXPECT_EQ(held.Value(), 2 * 4);
+    const auto l = dib.Check();
+    ASSERT_TRUE(l);
+    ASSERT_EQ(l->bitCount, 1);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(dib.BottomUpRow(*l, 1)), 4), QByteArray("\x00\x40\0\0", 4));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(dib.BottomUpRow(*l, 0)), 4), QByteArray(4, '\0'));
+    EXPECT_EQ(dib.ColorAt(*l, 0).rgbGreen, 0);
+    EXPECT_EQ(dib.ColorAt(*l, 1).rgbGreen, 255);
 }
 
 // A 16-bit PNG is decoded straight into the DIB, cut to 8 bits and laid on white, never through

@@ -14,6 +14,7 @@
 #include "graphics/PreparedImage.h"
 #include "layout/files/LayoutXml.h"
 #include "layout/files/LxPictureBudget.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "platform/DibHelpers.h"
 #include "graphics/ImageFileLoader.h"
 #include "platform/Archive.h"
@@ -103,9 +104,8 @@ TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImage
         ASSERT_EQ(pictures.size(), 100u);
         EXPECT_EQ(package->PartReads(), 1);
         // One decode and the one image drawn from it are counted, not a hundred; a two-colour
-        // picture is decoded through the generic reader, and the one-bit copy it holds beside
-        // the DIB (rows of 52 bytes) is counted in pixels of 3 bytes.
-        EXPECT_EQ(charged, 2 * 400 * 200 + (twoColours ? 52 * 200 / 3 : 0));
+        // picture is decoded through the generic reader into its DIB's own block.
+        EXPECT_EQ(charged, 2 * 400 * 200);
         for (const auto& picture : pictures) {
             EXPECT_EQ(picture->GetImageSize(), LxSize(400, 200));
             EXPECT_EQ(picture->m_imageData.constData(), pictures[0]->m_imageData.constData());
@@ -325,6 +325,48 @@ TEST_F(PicturePartsTest, MetafilesOfAnOlderLayoutAreChargedForTheirPicturesOnce)
     EXPECT_TRUE(LxPictureBudget::Exceeded());
     EXPECT_EQ(pictures.back()->GetDataSize(), 0);
     EXPECT_GT(pictures[0]->GetDataSize(), 0);
+}
+
+// A part that is a picture in a format no reader here takes refuses the read with a message that
+// names it, instead of an empty frame; damaged and unknown bytes leave the picture empty as ever.
+TEST_F(PicturePartsTest, APictureInAFormatNotTakenRefusesTheReadNamingIt)
+{
+    const QByteArray svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='8000' height='8000'>"
+        "<circle cx='8' cy='8' r='6' stroke='black' stroke-dasharray='1 1'/></svg>";
+    QByteArray webp;
+    QBuffer buffer(&webp);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(&buffer, "webp"));
+    const struct {
+        const char* part;
+        QByteArray bytes;
+        bool refused;
+    } cases[] = {
+        {"Object0.svg", svg, true},
+        {"Object0.webp", webp, true},
+        {"Object0.png", PicturePackages::Png(40, 20, false).left(60), false},
+        {"Object0.bin", QByteArray("not a picture at all"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        const QString part = QLatin1String(c.part);
+        const std::unique_ptr<CLayoutPackage> package =
+            Load(PicturePackages::ImageElement(part, 0, 72, 36), part, c.bytes);
+        const LxSymbolBudget::Scope read;
+        const std::vector<std::unique_ptr<CBitmapObj>> pictures = Read<CBitmapObj>(*package);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0]->GetDataSize(), 0);
+        const LxSymbolBudget::Refused refused = read.Refusal();
+        EXPECT_EQ(bool(refused), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(LxSymbolBudget::Message(refused),
+                      QStringLiteral("The picture \"%1\" of this layout is in a format that pictures cannot have here, "
+                                     "and the layout cannot be opened or printed. Replace it with a BMP, TIFF, ICO, "
+                                     "GIF, JPEG, PNG, WMF or EMF picture.")
+                          .arg(part));
+        }
+    }
 }
 
 TEST(PreparedImage, APartAtASmallerSizeAveragesOrTakesTheNearestPixel)
