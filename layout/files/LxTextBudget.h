@@ -66,20 +66,22 @@ public:
         friend class LxTextBudget;
         quint64 m_scope = 0;
         qint64 m_characters = 0;
-        qint64 m_runs = 0;   // its own, as it stood when first charged
+        qint64 m_runs = 0;   // its own, like neighbours joined, when first charged
         qint64 m_lines = 0;  // the most runs more its layouts have kept
     };
 
     // One text laid out while it lasts (a layout, a fitting, a relayout). It charges the text
     // what `mark` does not hold yet in the innermost scope: its characters and kRunCost for
-    // each run `runs` counts when it is first charged, and kLineCost for each run more that
-    // its layouts keep (asked when it starts and when it ends: the most any layout kept). The
+    // each run `ownRuns` counts when it is first charged (the runs its layout keeps apart: a
+    // layout joins like neighbours first, so a text saved as its lines is charged as one
+    // run), and kLineCost for each run more that `runs` counts (asked when it starts and when
+    // it ends: the most any layout kept). The
     // runs of the text shaped meanwhile charge nothing more: a fitting's trials part a text at
     // sizes it does not keep, and they are bounded in number. A run shaped for an object
     // embedded in the text is no run of it. Outside every scope it charges nothing.
     class Text {
     public:
-        Text(Mark& mark, qint64 characters, std::function<qint64()> runs);
+        Text(Mark& mark, qint64 characters, const std::function<qint64()>& ownRuns, std::function<qint64()> runs);
         ~Text();
         Text(const Text&) = delete;
         Text& operator=(const Text&) = delete;
