@@ -29,7 +29,9 @@ public:
     // texts of 10,300 letters 0.53 s / 0.55 s / 0.47 s, 99 MB; 100 texts of 600 letters in
     // cells narrower than a letter (a line a letter) 1.1 s / 1.1 s / 1.05 s, 128 MB; an A4
     // grid of 80 x 100 cells numbered 1 to 8,000 (700,000) 2.0 s / 2.3 s / 1.6 s, 104 MB, most
-    // of it the table's. One text more of either is refused in 0.4-1.1 s.
+    // of it the table's; the same grid as the program saves it (each cell's text written
+    // whole, a body of 14.1 MB), at load 15-19, 2.4 s / 2.6 s, 267 MB, most of it the
+    // body's tree. One text more of either is refused in 0.4-1.1 s.
     static constexpr qint64 kMaxCost = qint64(1) << 20;
     // What each shaping of a run counts besides its characters: the font, the item and the
     // run's arrays are made for it however short it is.
