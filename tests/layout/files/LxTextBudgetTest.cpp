@@ -355,7 +355,7 @@ TEST_F(LxTextBudgetTest, ATableSavedByTheProgramIsChargedAsTheOneItWasReadFrom)
     // charged what the short form is.
     const struct {
         const char* name;
-        int columns, rows, width, height;  // 1/720 inch: cells as small as the grids of an A4 sheet
+        int columns, rows, width, height;  // 1/720 inch: cells of the real grids' size
         QString (*cellText)(int);
     } tables[] = {
         {"numbered grid", 8, 10, 595, 842, [](int i) { return QString::number(i + 1); }},
