@@ -85,8 +85,10 @@ void OnUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlCh
 // comments, CDATA sections, processing instructions, declarations, end tags and quoted
 // values. The counts are upper bounds of what the parser would build; the text need not be
 // well-formed for the scan, only for the parse that follows.
-bool WithinShape(const QByteArray& data, qint64 maxElements, int maxAttributes, QString& why)
+bool WithinShape(const QByteArray& data, const LxXmlDocument::Limits& limits, QString& why)
 {
+    const qint64 maxElements = limits.maxElements;
+    const int maxAttributes = limits.maxAttributes;
     const char* p = data.constData();
     const char* const end = p + data.size();
     auto skipPast = [&](const char* from, const char* token, size_t length) {
@@ -94,6 +96,7 @@ bool WithinShape(const QByteArray& data, qint64 maxElements, int maxAttributes, 
         return hit == end ? end : hit + length;
     };
     qint64 elements = 0;
+    qint64 attributesInAll = 0;
     while (p < end) {
         p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
         if (!p)
@@ -131,6 +134,10 @@ bool WithinShape(const QByteArray& data, qint64 maxElements, int maxAttributes, 
             }
             if (*p == '=' && maxAttributes > 0 && ++attributes > maxAttributes) {
                 why = QStringLiteral("an element with more than %1 attributes").arg(maxAttributes);
+                return false;
+            }
+            if (*p == '=' && limits.maxAttributesInAll > 0 && ++attributesInAll > limits.maxAttributesInAll) {
+                why = QStringLiteral("more than %1 attributes").arg(limits.maxAttributesInAll);
                 return false;
             }
             ++p;
@@ -219,7 +226,7 @@ bool LxXmlDocument::LoadData(const QByteArray& data, const Limits& limits)
         return false;
     }
     QString why;
-    if (!WithinShape(data, limits.maxElements, limits.maxAttributes, why)) {
+    if (!WithinShape(data, limits, why)) {
         Clear();
         d->error = QStringLiteral("document has %1").arg(why);
         return false;

@@ -38,6 +38,8 @@ public:
         qint64 maxBytes = kMaxFileSize;
         qint64 maxElements = 0;
         int maxAttributes = 0;  // per element, namespace declarations included
+        // Attributes of the whole document: each is the tree's largest cost, two nodes.
+        qint64 maxAttributesInAll = 0;
     };
 
     // Parses a file or a buffer; on failure the document is empty and ErrorText() says why.

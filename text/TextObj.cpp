@@ -816,6 +816,24 @@ void CTextObj::SelectAllText()
     selEnd = caret = length;
 }
 
+bool CTextObj::LaidOutWithPrevious(const CLxString& prev, const CLxString& cur)
+{
+    // Runs cut at line breaks share one record: comparing it whole is enough for them.
+    return !prev.EndsWithCR() && prev.fontInfo.logFont.lfWidth == cur.fontInfo.logFont.lfWidth &&
+           (prev.fontInfo == cur.fontInfo || !CLxFontInfo::Differs(prev.fontInfo, cur.fontInfo)) &&
+           !prev.GetEmbeddedObject() && !cur.GetEmbeddedObject();
+}
+
+qint64 CTextObj::CountUnlikeRuns() const
+{
+    qint64 count = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i == 0 || !LaidOutWithPrevious(*runs[i - 1], *runs[i]))
+            ++count;
+    }
+    return count;
+}
+
 void CTextObj::MergeLikeRuns()
 {
     // One pass: a paragraph cut at every line break joins again in linear time.
@@ -824,10 +842,7 @@ void CTextObj::MergeLikeRuns()
     for (size_t i = 0; i < runs.size(); ++i) {
         CLxString* cur = runs[i].get();
         CLxString* prev = kept > 0 ? runs[kept - 1].get() : nullptr;
-        // Runs cut at line breaks share one record: comparing it whole is enough for them.
-        if (prev && !prev->EndsWithCR() && prev->fontInfo.logFont.lfWidth == cur->fontInfo.logFont.lfWidth &&
-            (prev->fontInfo == cur->fontInfo || !CLxFontInfo::Differs(prev->fontInfo, cur->fontInfo)) &&
-            !prev->GetEmbeddedObject() && !cur->GetEmbeddedObject()) {
+        if (prev && LaidOutWithPrevious(*prev, *cur)) {
             prev->InsertChars(prev->GetSize(), reinterpret_cast<const WCHAR*>(cur->GetString().utf16()), cur->GetSize());
             removed.push_back(std::move(runs[i]));
         } else {

@@ -312,6 +312,10 @@ public:
         end = selEnd;
     }
     void MergeLikeRuns();
+    // Whether a layout joins `cur` to the run before it (MergeLikeRuns).
+    static bool LaidOutWithPrevious(const CLxString& prev, const CLxString& cur);
+    // The runs a layout keeps apart: those that join no run before them.
+    qint64 CountUnlikeRuns() const;
 
     // ---- Numbering ----------------------------------------------------------------------------
     void StepNumbering(int n) override;

@@ -214,7 +214,7 @@ private:
 
 LxTextBudget::Text CTextObj::ChargeAsOneText()
 {
-    return {textCharge, text.size(), [this] { return qint64(runs.size()); }};
+    return {textCharge, text.size(), [this] { return CountUnlikeRuns(); }, [this] { return qint64(runs.size()); }};
 }
 
 void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)

@@ -356,6 +356,7 @@ BOOL CLayoutPackage::Load(const QString& path)
     limits.maxBytes = PackageLimits::kMaxXmlBytes;
     limits.maxElements = PackageLimits::kMaxElements;
     limits.maxAttributes = PackageLimits::kMaxAttributes;
+    limits.maxAttributesInAll = PackageLimits::kMaxAttributesInAll;
     // A missing or unreadable "prop.xml" leaves the properties as they are.
     const QString prop = tempFolder + QLatin1Char('/') + kPropXml;
     if (QFileInfo::exists(prop) && xmlDocument->LoadFile(prop, limits)) {

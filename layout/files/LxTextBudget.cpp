@@ -28,7 +28,9 @@ LxTextBudget::Scope::Scope() : LxBudgetScope(t_textScope, g_textBound.load()), m
 {
 }
 
-LxTextBudget::Text::Text(Mark& mark, qint64 characters, std::function<qint64()> runs) : m_outer(t_text)
+LxTextBudget::Text::Text(Mark& mark, qint64 characters, const std::function<qint64()>& ownRuns,
+                         std::function<qint64()> runs)
+    : m_outer(t_text)
 {
     if (!t_textScope)
         return;
@@ -41,7 +43,7 @@ LxTextBudget::Text::Text(Mark& mark, qint64 characters, std::function<qint64()> 
         // The text as it stands: its own runs, each shaped at least once.
         mark.m_scope = scope;
         mark.m_characters = 0;
-        mark.m_runs = m_runs();
+        mark.m_runs = ownRuns();
         mark.m_lines = 0;
         cost = mark.m_runs * kRunCost;
     }

@@ -29,7 +29,9 @@ public:
     // texts of 10,300 letters 0.53 s / 0.55 s / 0.47 s, 99 MB; 100 texts of 600 letters in
     // cells narrower than a letter (a line a letter) 1.1 s / 1.1 s / 1.05 s, 128 MB; an A4
     // grid of 80 x 100 cells numbered 1 to 8,000 (700,000) 2.0 s / 2.3 s / 1.6 s, 104 MB, most
-    // of it the table's. One text more of either is refused in 0.4-1.1 s.
+    // of it the table's; the same grid as the program saves it (each cell's text written
+    // whole, a body of 14.1 MB), at load 15-19, 2.4 s / 2.6 s, 267 MB, most of it the
+    // body's tree. One text more of either is refused in 0.4-1.1 s.
     static constexpr qint64 kMaxCost = qint64(1) << 20;
     // What each shaping of a run counts besides its characters: the font, the item and the
     // run's arrays are made for it however short it is.
@@ -66,20 +68,22 @@ public:
         friend class LxTextBudget;
         quint64 m_scope = 0;
         qint64 m_characters = 0;
-        qint64 m_runs = 0;   // its own, as it stood when first charged
+        qint64 m_runs = 0;   // its own, like neighbours joined, when first charged
         qint64 m_lines = 0;  // the most runs more its layouts have kept
     };
 
     // One text laid out while it lasts (a layout, a fitting, a relayout). It charges the text
     // what `mark` does not hold yet in the innermost scope: its characters and kRunCost for
-    // each run `runs` counts when it is first charged, and kLineCost for each run more that
-    // its layouts keep (asked when it starts and when it ends: the most any layout kept). The
+    // each run `ownRuns` counts when it is first charged (the runs its layout keeps apart: a
+    // layout joins like neighbours first, so a text saved as its lines is charged as one
+    // run), and kLineCost for each run more that `runs` counts (asked when it starts and when
+    // it ends: the most any layout kept). The
     // runs of the text shaped meanwhile charge nothing more: a fitting's trials part a text at
     // sizes it does not keep, and they are bounded in number. A run shaped for an object
     // embedded in the text is no run of it. Outside every scope it charges nothing.
     class Text {
     public:
-        Text(Mark& mark, qint64 characters, std::function<qint64()> runs);
+        Text(Mark& mark, qint64 characters, const std::function<qint64()>& ownRuns, std::function<qint64()> runs);
         ~Text();
         Text(const Text&) = delete;
         Text& operator=(const Text&) = delete;

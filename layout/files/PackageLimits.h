@@ -11,12 +11,16 @@
 
 namespace PackageLimits {
 
-// Uncompressed size of "label.xml" and of "prop.xml". The parsed tree takes about fifteen
-// times the text, so this alone keeps a document's tree near 130 MB.
-inline constexpr int64_t kMaxXmlBytes = 8LL << 20;
-// Elements of one XML member, and attributes (namespace declarations included) of one element.
+// Uncompressed size of "label.xml" and of "prop.xml". The program writes each table cell's text
+// whole (1.8 KB a cell): an A4 sheet of 80 x 100 numbered cells saves a body of 14.1 MB.
+inline constexpr int64_t kMaxXmlBytes = 16LL << 20;
+// Elements of one XML member, attributes (namespace declarations included) of one element, and
+// attributes of one member in all. The parsed tree takes about 230 bytes an attribute (two
+// nodes) and 140 an element: the saved grid above, 680,000 attributes and 176,000 elements,
+// holds a tree of 180 MB while it is read.
 inline constexpr int64_t kMaxElements = 1000000;
 inline constexpr int kMaxAttributes = 1024;
+inline constexpr int64_t kMaxAttributesInAll = 1000000;
 // Pages ("style:sheet") of one layout, objects of one layout (group members included) and
 // entries of the default-field list.
 inline constexpr int kMaxSheets = 1000;

@@ -176,6 +176,7 @@ TEST(LxXmlDocument, ShapeLimitsCountTagsAndAttributesOutsideCommentsAndQuotes)
         qint64 maxElements;
         int maxAttributes;
         bool loads;
+        qint64 maxAttributesInAll = 0;
     } cases[] = {
         {"<r><a/><b/></r>", 3, 0, true},
         {"<r><a/><b/></r>", 2, 0, false},
@@ -184,12 +185,15 @@ TEST(LxXmlDocument, ShapeLimitsCountTagsAndAttributesOutsideCommentsAndQuotes)
         {"<r a='1' b=\"2\"/>", 0, 1, false},
         {"<r xmlns:p='urn:x' p:a='1'/>", 0, 1, false},  // declarations count
         {"<r a='x=y>z' b=\"=>=\"/>", 0, 2, true},
+        {"<r a='1'><b c='=' d='2'/><!-- e='3' --></r>", 0, 2, true, 3},
+        {"<r a='1'><b c='=' d='2'/><e f='3'/></r>", 0, 2, false, 3},
     };
     for (const Case& c : cases) {
         LxXmlDocument doc;
         LxXmlDocument::Limits limits;
         limits.maxElements = c.maxElements;
         limits.maxAttributes = c.maxAttributes;
+        limits.maxAttributesInAll = c.maxAttributesInAll;
         EXPECT_EQ(doc.LoadData(QByteArray(c.xml), limits), c.loads) << c.xml << ": " << doc.ErrorText().toStdString();
         EXPECT_EQ(doc.Root().IsNull(), !c.loads) << c.xml;
     }

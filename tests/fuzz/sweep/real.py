@@ -12,6 +12,9 @@ and tables and grids of ordinary cells filling their sheet:
   tape-table      13 x 20 cells of 100 letters on 24 mm tape
   numbered-grid   80 x 100 cells numbered 1 to 8,000 on an A4 sheet
   cells-300x100   300 cells of 100 letters, cells-500x60 500 of 60, cells-144x300 144 of 300
+Each is written as small as the reader takes, and is a row again as the program saves it (a
+"saved" case, which the sweep makes with the program): there each object and cell text is
+written whole, the numbered grid's body 14.1 MB.
 """
 from . import package as P
 from .kinds import letters
@@ -145,9 +148,13 @@ class Case:
 
     must_admit = True
 
-    def __init__(self, name):
+    def __init__(self, name, saved=False):
         make, self.note = LAYOUTS[name]
-        self.name = name
+        self.name = name + ("-saved" if saved else "")
+        # Saved by the program before it is read: the sweep writes it so.
+        self.saved = saved
+        if saved:
+            self.note += ", as saved"
         size, objects = make()
         # None: the 24 mm tape, as long as its objects.
         sheet = P.sheet(objects)

@@ -347,3 +347,42 @@ TEST_F(LxTextBudgetTest, OrdinaryTablesAreChargedEachTextOnceAndOpen)
                   characters + cells * (LxTextBudget::kRunCost + (t.linesEach - 1) * LxTextBudget::kLineCost));
     }
 }
+
+TEST_F(LxTextBudgetTest, ATableSavedByTheProgramIsChargedAsTheOneItWasReadFrom)
+{
+    // The program writes each cell's text whole (its frame, font, fitting and run), where a
+    // table can be written with the text alone: read again, it is the same table, and it is
+    // charged what the short form is.
+    const struct {
+        const char* name;
+        int columns, rows, width, height;  // 1/720 inch: cells of the real grids' size
+        QString (*cellText)(int);
+    } tables[] = {
+        {"numbered grid", 8, 10, 595, 842, [](int i) { return QString::number(i + 1); }},
+        {"cells of 100 letters", 4, 3, 1134, 131,
+         [](int) {
+             QString letters;
+             for (int i = 0; i < 100; ++i)
+                 letters += QLatin1Char(char('a' + i % 26));
+             return letters;
+         }},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        const QString compact = m_dir.filePath(QStringLiteral("compact.lbx"));
+        const QString saved = m_dir.filePath(QStringLiteral("saved.lbx"));
+        SaveTable(compact, t.columns, t.rows, t.width, t.height, t.cellText);
+        const TextBudgetRead first = ReadLayout(compact);
+        ASSERT_TRUE(first.opened);
+        {
+            CTextObj::ForgetSharedLayout();
+            CLxDoc doc;
+            ASSERT_TRUE(doc.InitNewDocument(FALSE));
+            ASSERT_TRUE(doc.OnOpenDocument(compact));
+            ASSERT_TRUE(doc.OnSaveDocument(saved));
+        }
+        const TextBudgetRead again = ReadLayout(saved);
+        EXPECT_TRUE(again.opened);
+        EXPECT_EQ(again.charged, first.charged);
+    }
+}

@@ -110,6 +110,14 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
             a += " a" + QByteArray::number(i) + (i % 2 ? "=\"x=>y\"" : "='=>='");
         return LabelXml("<lx:x" + a + "/>" + Sheet(1, {}));
     };
+    // Attributes in all, on elements of 1,000 each.
+    auto attributesInAll = [](int64_t n) {
+        QByteArray a;
+        for (int i = 0; i < 1000; ++i)
+            a += " a" + QByteArray::number(i) + "=\"\"";
+        const QByteArray full = "<lx:x" + a + "/>";
+        return LabelXml(Sheet(1, {}) + full.repeated(int(n / 1000)) + "<lx:x b=\"\"/>");
+    };
     auto fields = [](int n) {
         return LabelXml("<lx:UseDefFields>" + QByteArray(n - 1, ',') + "</lx:UseDefFields>" + Sheet(1, {}));
     };
@@ -185,6 +193,7 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
         {"attributes at the limit", attributes(PackageLimits::kMaxAttributes), true},
         {"one attribute more", attributes(PackageLimits::kMaxAttributes + 1), false},
         {"root attributes at the limit", rootAttributes(PackageLimits::kMaxAttributes), true},
+        {"attributes in all past the limit", attributesInAll(PackageLimits::kMaxAttributesInAll), false},
         {"default fields at the limit", fields(PackageLimits::kMaxDefaultFields), true},
         {"one default field more", fields(PackageLimits::kMaxDefaultFields + 1), false},
         {"sheets at the limit", sheets(PackageLimits::kMaxSheets), true},
