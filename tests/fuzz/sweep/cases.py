@@ -59,12 +59,14 @@ KNOBS = EVERY_CONTAINER + PAGE_AND_DEEPEST + PAGE_ONLY
 VARIANT_KNOBS = ("count", "length", "count*length", "count*length+")
 OLDER_LAYOUT_KNOBS = ("count", "count*length")
 ANGLE, ANGLE_MAX = 45, (1 << 31) - 1
+# The attribute knobs' names before their value (attribute_knobs).
+ATTRIBUTE_FAMILIES = ("angle", "angle+", "effect", "fit", "vertical", "spacing", "pen", "brush", "hatch", "format",
+                      "mono", "paper")
 # Kinds whose drawing follows the paper: a text, a picture, a shape, a symbol, a grid.
 PAPER_KINDS = ("text", "image", "rect", "barcode/QRCODE", "table", "background/text", "background/image")
 A4 = (5953, 8419)
 # Past the budget on purpose: a metafile's bitmap records, an SVG's elements.
 METAFILE_RECORDS, SVG_ELEMENTS = 30, 100000
-METAFILE_SIDE = 8000
 
 # A record value far past every layout bound, where the merge has none of its own (bounds.py:
 # merged_value_max): the CSV source itself reads files up to its byte bound, and a value that
@@ -298,9 +300,9 @@ def _picture(kind, value):
     write, _, largest, _ = pictures.FORMATS[name]
     past = value.endswith("+")
     if name in ("emf", "wmf"):
-        return write(METAFILE_SIDE, METAFILE_RECORDS if past else 1)
+        return write(_format_side(name, kind), METAFILE_RECORDS if past else 1)
     if name == "svg":
-        return write(METAFILE_SIDE, SVG_ELEMENTS if past else 20000)
+        return write(_format_side(name, kind), SVG_ELEMENTS if past else 20000)
     return write(largest if past else _format_side(name, kind))
 
 
@@ -373,7 +375,7 @@ def _plan_attribute(kind, knob, bounds):
 
 def _plan(kind, container, knob, bounds):
     """(specs inside the container, parents on the page, pages, what the knob is at)."""
-    if "/" in knob or knob.startswith("angle"):
+    if knob.partition("/")[0] in ATTRIBUTE_FAMILIES:
         return _plan_attribute(kind, knob, bounds)
     one = [Spec(_frame(0))]
     if kind.background_only:

@@ -15,15 +15,23 @@ def _chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
 
-def _deflated_rows(row, height, level=9):
-    compressor = zlib.compressobj(level)
-    body = io.BytesIO()
+def _deflated_rows(row, height):
+    """The zlib stream of `height` copies of `row`. A block of rows is compressed once and its
+    output repeated: a full flush leaves the compressor as new, so each block compresses alike."""
     rows = max(1, (1 << 22) // len(row))
     block = row * rows
-    for start in range(0, height, rows):
-        count = min(rows, height - start)
-        body.write(compressor.compress(block if count == rows else row * count))
-    body.write(compressor.flush())
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    piece = compressor.compress(block) + compressor.flush(zlib.Z_FULL_FLUSH)
+    whole, rest = divmod(height, rows)
+    body = io.BytesIO()
+    body.write(b"\x78\xda")
+    checksum = 1
+    for _ in range(whole):
+        body.write(piece)
+        checksum = zlib.adler32(block, checksum)
+    body.write(compressor.compress(row * rest) + compressor.flush())
+    checksum = zlib.adler32(row * rest, checksum)
+    body.write(struct.pack(">I", checksum))
     return body.getvalue()
 
 
@@ -115,7 +123,7 @@ def bmp(width, height, one_bit=False):
 def tiff(width, height, sixteen=False):
     """A TIFF in one deflated strip: 8-bit grey, or 16-bit RGB."""
     samples, depth = (3, 16) if sixteen else (1, 8)
-    strip = _deflated_rows(b"\x80" * (width * samples * depth // 8), height, level=1)
+    strip = _deflated_rows(b"\x80" * (width * samples * depth // 8), height)
     entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, samples, None), (259, 3, 1, 8),
                (262, 3, 1, 2 if sixteen else 1), (273, 4, 1, None), (277, 3, 1, samples), (278, 4, 1, height),
                (279, 4, 1, len(strip)), (284, 3, 1, 1)]
