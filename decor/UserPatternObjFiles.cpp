@@ -11,6 +11,7 @@
 #include "platform/ImageFileFormat.h"
 #include "platform/LxMetafile.h"
 #include "platform/LxPackedDib.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -36,6 +37,8 @@ const QString kPatternTag = QStringLiteral("pattern");
 const QString kPatternOriginalTag = QStringLiteral("pattern original");
 const QString kPatternGreyTag = QStringLiteral("pattern grey");
 
+LxWorkProbe g_rastersDecoded("CUserPatternObj.RastersDecoded");
+
 // A grey picture as an 8-bit block of 256 greys: a third of the 24-bit block, made with no
 // 32-bit copy on the way.
 QByteArray GreyPatternDib(const QImage& image)
@@ -59,20 +62,41 @@ QByteArray GreyPatternDib(const QImage& image)
     return dib.Bytes();
 }
 
+// The bytes the reader decodes a picture of the size into: its own format's pixels, 32 bits a
+// pixel when it does not tell.
+qint64 ReaderDecodedBytes(QSize size, QImage::Format format)
+{
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    return (qint64(size.width()) * bits + 31) / 32 * 4 * size.height();
+}
+
 // A raster picture decoded in memory into a packed DIB; empty when it cannot be read or its
-// pixels pass the picture budget. The decode and the image the pattern is drawn through are
-// charged before anything is decoded (after, for a file that does not tell its size first).
+// pixels pass the picture budget. Only the picture import's formats are read, by what the
+// header says: a format the reader would pick by content (a vector document, say) costs its
+// elements, not its pixels. The decode and the image the pattern is drawn through are charged
+// before anything is decoded (after, for a file that does not tell its size first); a picture
+// the reader would refuse for its size is refused as too large, not drawn as nothing.
 QByteArray DecodePatternRaster(const QByteArray& bytes)
 {
+    const char* format = ImageReaderFormat(DetectImageDataFormat(bytes));
+    if (!format)
+        return QByteArray();
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     if (!buffer.open(QIODevice::ReadOnly))
         return QByteArray();
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(false);
     const QSize size = reader.size();
+    if (size.isValid() && ReaderDecodedBytes(size, reader.imageFormat()) > qint64(reader.allocationLimit()) << 20) {
+        LxPictureBudget::Refuse();
+        return QByteArray();
+    }
     if (size.isValid() && !LxPictureBudget::Charge(2 * qint64(size.width()) * size.height()))
         return QByteArray();
+    g_rastersDecoded.Add();
     const QImage image = reader.read();
     if (image.isNull() || (!size.isValid() && !LxPictureBudget::Charge(2 * qint64(image.width()) * image.height())))
         return QByteArray();
