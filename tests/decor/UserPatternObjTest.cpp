@@ -731,8 +731,8 @@ TEST_F(UserPatternTest, ABackgroundPictureIsReadOnlyInItsImportFormatAndRefusedW
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = CraftedPackage(ThreeBackgrounds(QStringLiteral("Object0.png")),
-                                            {{QStringLiteral("Object0.png"), c.part}});
+        const QString path =
+            CraftedPackage(ThreeBackgrounds(QStringLiteral("Object0.png")), {{QStringLiteral("Object0.png"), c.part}});
         decoded.Reset();
         MessageRecorder messages;
         CLxDoc doc;
