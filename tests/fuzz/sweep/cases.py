@@ -277,7 +277,10 @@ def build(kind, container, knob, bounds):
     paper_xml = None
     if family == "paper":
         paper_xml = _paper(value, bounds)
-        case.print_options = ["--force"]
+        # The print binds the paper's printer; the read and the render keep the current one, as
+        # a layout of another printer opens.
+        printer = "Quenral ZL-350" if value == "sheet" else bounds["tables"]["papers"][value][0]
+        case.print_options = ["--printer", printer, "--force"]
     sheets = []
     for number in range(1, pages + 1):
         if kind.background_only:
