@@ -461,8 +461,8 @@ class GroupKind(Kind):
 
     def longest(self, container):
         # The XML nesting the container itself takes: a group's two elements, a cell's three
-        # (table, cells, cell), a group in a cell's five.
-        return self.max_length - {"page": 0, "group": 1, "cell": 2, "groupcell": 3}[container]
+        # (table, cells, cell), a group in a cell's five, a table in a cell's six.
+        return self.max_length - {"page": 0, "group": 1, "cell": 2, "groupcell": 3, "tablecell": 3}[container]
 
 
 class BackgroundKind(Kind):
