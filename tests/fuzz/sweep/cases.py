@@ -44,7 +44,7 @@ import math
 
 from . import package as P
 from . import pictures
-from .kinds import Spec
+from .kinds import SMALL_TEXT, Spec
 
 CONTAINERS = ("page", "group", "cell", "groupcell", "tablecell")
 # Where each knob is turned. Those that multiply with what a container does to its members go
@@ -317,6 +317,24 @@ def _paper(name, bounds):
     return P.paper(printer, media_id, width * 720 // 254, length * 720 // 254)
 
 
+def estimated_text_count(kind, bounds):
+    """How many small texts of the kind the text budget lays out, were each shaped once."""
+    each = len(SMALL_TEXT) + bounds["text_run_cost"] + bounds["text_line_cost"]
+    return max(1, bounds["text_budget"] // each)
+
+
+def _attribute_count(kind, bounds):
+    """As many objects as the layout holds whose attribute is drawn: for a kind with a font, as
+    many as the text budget lays out (measured where the sweep measures, a tenth spare for what
+    the attribute adds)."""
+    n = max_count(kind, "page", bounds)
+    if kind.has_font:
+        measured = bounds.get("barcode_count")
+        admitted = measured(kind, "text") if measured else estimated_text_count(kind, bounds)
+        n = min(n, max(1, admitted * 9 // 10))
+    return n
+
+
 def _plan_attribute(kind, knob, bounds):
     """(specs, parents, pages, what the knob is at) of an attribute knob."""
     tables = bounds["tables"]
@@ -326,7 +344,7 @@ def _plan_attribute(kind, knob, bounds):
     if family in ("angle", "angle+"):
         if family == "angle+":
             return [Spec(_frame(0), angle=ANGLE_MAX)], [], 1, f"1 object at {ANGLE_MAX} degrees"
-        n = max_count(kind, "page", bounds)
+        n = _attribute_count(kind, bounds)
         return [Spec(_frame(i), angle=ANGLE) for i in range(n)], [], 1, f"{n} objects at {ANGLE} degrees"
     if family == "effect" and kind.has_font:
         effect, _, pair = value.partition("*")
@@ -334,7 +352,7 @@ def _plan_attribute(kind, knob, bounds):
             size = bounds["font_max_size"]
             return [Spec(largest, font_effect=effect, font_size=size)], [], 1, \
                 f"{effect}, font of {size / 10} pt, frame {side} units"
-        n = max_count(kind, "page", bounds)
+        n = _attribute_count(kind, bounds)
         return [Spec(_frame(i), font_effect=effect) for i in range(n)], [], 1, f"{n} objects with {effect}"
     if family in ("fit", "vertical", "spacing"):
         length = kind.longest("page")
@@ -360,7 +378,7 @@ def _plan_attribute(kind, knob, bounds):
         if value.endswith("+"):
             return [spec], [], 1, f"{name} past the budget"
         if pair:
-            n = max_count(kind, "page", bounds)
+            n = _attribute_count(kind, bounds)
             return [Spec(_frame(i), part=spec.part) for i in range(n)], [], 1, f"{n} objects naming one {name}"
         return [spec], [], 1, f"{name} at the budget's side"
     if family in ("effect", "mono"):
@@ -371,7 +389,7 @@ def _plan_attribute(kind, knob, bounds):
     if family == "paper":
         if kind.background_only:
             return [Spec(_frame(0), length=kind.max_length if kind.picture else None)], [], 1, f"paper {value}"
-        n = max_count(kind, "page", bounds)
+        n = _attribute_count(kind, bounds)
         return [Spec(_frame(i)) for i in range(n)], [], 1, f"{n} objects on paper {value}"
     raise ValueError(knob)
 
