@@ -355,7 +355,8 @@ def _plan_attribute(kind, knob, bounds):
         n = _attribute_count(kind, bounds)
         return [Spec(_frame(i), font_effect=effect) for i in range(n)], [], 1, f"{n} objects with {effect}"
     if family in ("fit", "vertical", "spacing"):
-        length = kind.longest("page")
+        # The longest text the text budget lays out in its lines, not the longest the file holds.
+        length = min(kind.longest("page"), bounds["text_budget"] // 2)
         settings = {"fit": {"shrink": True} if value == "shrink" else {"control": value},
                     "vertical": {"vertical": True}}.get(family)
         if family == "spacing":
