@@ -197,13 +197,14 @@ void CUserPatternObj::ReadPicturePart(CLayoutPackage* package)
         if (bytes.isNull())
             return;
         const int format = DetectImageDataFormat(bytes);
-        if (format == IMAGE_FORMAT_BMP || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF) {
-            // A metafile plays only when its whole chain checks; a bitmap only when its header
-            // fits the bytes.
+        // A bitmap is kept as it is when its header fits the bytes; one the block cannot take
+        // as it is (its rows in runs, say) is decoded as the other rasters are.
+        const auto layout = format == IMAGE_FORMAT_BMP || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF
+                                ? LxPackedDib(bytes.left(PictureDataSize(bytes))).Check()
+                                : std::nullopt;
+        if ((format == IMAGE_FORMAT_BMP && layout) || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF) {
+            // A metafile plays only when its whole chain checks.
             if (format != IMAGE_FORMAT_BMP && !LxMetafile::CheckChain(bytes))
-                return;
-            const auto layout = LxPackedDib(bytes.left(PictureDataSize(bytes))).Check();
-            if (format == IMAGE_FORMAT_BMP && !layout)
                 return;
             // The picture as taken in and the image it is drawn through.
             if (layout && !LxPictureBudget::Charge(2 * qint64(layout->width) * layout->height))
