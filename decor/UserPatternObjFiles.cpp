@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <cstring>
 #include <optional>
@@ -197,11 +198,16 @@ void CUserPatternObj::ReadPicturePart(CLayoutPackage* package)
         if (bytes.isNull())
             return;
         const int format = DetectImageDataFormat(bytes);
-        // A bitmap is kept as it is when its header fits the bytes; one the block cannot take
-        // as it is (its rows in runs, say) is decoded as the other rasters are.
+        // A bitmap is kept as it is when its header fits the bytes, and is no picture when it
+        // does not; one whose rows are in runs (RLE8, RLE4), which the block does not take as
+        // it is, is decoded as the other rasters are.
         const auto layout = format == IMAGE_FORMAT_BMP || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF
                                 ? LxPackedDib(bytes.left(PictureDataSize(bytes))).Check()
                                 : std::nullopt;
+        const quint32 compression = bytes.size() >= 34 ? qFromLittleEndian<quint32>(bytes.constData() + 30) : 0;
+        const bool inRuns = format == IMAGE_FORMAT_BMP && !layout && (compression == 1 || compression == 2);
+        if (format == IMAGE_FORMAT_BMP && !layout && !inRuns)
+            return;
         if ((format == IMAGE_FORMAT_BMP && layout) || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF) {
             // A metafile plays only when its whole chain checks.
             if (format != IMAGE_FORMAT_BMP && !LxMetafile::CheckChain(bytes))
