@@ -11,9 +11,11 @@
 #include "platform/ImageFileFormat.h"
 #include "platform/LxMetafile.h"
 #include "platform/LxPackedDib.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <cstring>
 #include <optional>
@@ -35,6 +37,8 @@ bool IsPlainPartName(const QString& name)
 const QString kPatternTag = QStringLiteral("pattern");
 const QString kPatternOriginalTag = QStringLiteral("pattern original");
 const QString kPatternGreyTag = QStringLiteral("pattern grey");
+
+LxWorkProbe g_rastersDecoded("CUserPatternObj.RastersDecoded");
 
 // A grey picture as an 8-bit block of 256 greys: a third of the 24-bit block, made with no
 // 32-bit copy on the way.
@@ -59,20 +63,41 @@ QByteArray GreyPatternDib(const QImage& image)
     return dib.Bytes();
 }
 
+// The bytes the reader decodes a picture of the size into: its own format's pixels, 32 bits a
+// pixel when it does not tell.
+qint64 ReaderDecodedBytes(QSize size, QImage::Format format)
+{
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    return (qint64(size.width()) * bits + 31) / 32 * 4 * size.height();
+}
+
 // A raster picture decoded in memory into a packed DIB; empty when it cannot be read or its
-// pixels pass the picture budget. The decode and the image the pattern is drawn through are
-// charged before anything is decoded (after, for a file that does not tell its size first).
+// pixels pass the picture budget. Only the picture import's formats are read, by what the
+// header says: a format the reader would pick by content (a vector document, say) costs its
+// elements, not its pixels. The decode and the image the pattern is drawn through are charged
+// before anything is decoded (after, for a file that does not tell its size first); a picture
+// the reader would refuse for its size is refused as too large, not drawn as nothing.
 QByteArray DecodePatternRaster(const QByteArray& bytes)
 {
+    const char* format = ImageReaderFormat(DetectImageDataFormat(bytes));
+    if (!format)
+        return QByteArray();
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     if (!buffer.open(QIODevice::ReadOnly))
         return QByteArray();
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(false);
     const QSize size = reader.size();
+    if (size.isValid() && ReaderDecodedBytes(size, reader.imageFormat()) > qint64(reader.allocationLimit()) << 20) {
+        LxPictureBudget::Refuse();
+        return QByteArray();
+    }
     if (size.isValid() && !LxPictureBudget::Charge(2 * qint64(size.width()) * size.height()))
         return QByteArray();
+    g_rastersDecoded.Add();
     const QImage image = reader.read();
     if (image.isNull() || (!size.isValid() && !LxPictureBudget::Charge(2 * qint64(image.width()) * image.height())))
         return QByteArray();
@@ -173,13 +198,19 @@ void CUserPatternObj::ReadPicturePart(CLayoutPackage* package)
         if (bytes.isNull())
             return;
         const int format = DetectImageDataFormat(bytes);
-        if (format == IMAGE_FORMAT_BMP || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF) {
-            // A metafile plays only when its whole chain checks; a bitmap only when its header
-            // fits the bytes.
+        // A bitmap is kept as it is when its header fits the bytes, and is no picture when it
+        // does not; one whose rows are in runs (RLE8, RLE4), which the block does not take as
+        // it is, is decoded as the other rasters are.
+        const auto layout = format == IMAGE_FORMAT_BMP || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF
+                                ? LxPackedDib(bytes.left(PictureDataSize(bytes))).Check()
+                                : std::nullopt;
+        const quint32 compression = bytes.size() >= 34 ? qFromLittleEndian<quint32>(bytes.constData() + 30) : 0;
+        const bool inRuns = format == IMAGE_FORMAT_BMP && !layout && (compression == 1 || compression == 2);
+        if (format == IMAGE_FORMAT_BMP && !layout && !inRuns)
+            return;
+        if ((format == IMAGE_FORMAT_BMP && layout) || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF) {
+            // A metafile plays only when its whole chain checks.
             if (format != IMAGE_FORMAT_BMP && !LxMetafile::CheckChain(bytes))
-                return;
-            const auto layout = LxPackedDib(bytes.left(PictureDataSize(bytes))).Check();
-            if (format == IMAGE_FORMAT_BMP && !layout)
                 return;
             // The picture as taken in and the image it is drawn through.
             if (layout && !LxPictureBudget::Charge(2 * qint64(layout->width) * layout->height))

@@ -864,7 +864,8 @@ void CLxObj::XmlLoad(CLayoutPackage* package, LxXmlElement element)
 
     m_clrBack = GetColorAttribute(QStringLiteral("backColor"), style, 0xFFFFFF);
     m_nRop2 = GetEnumAttribute(QStringLiteral("ropMode"), style, QString::fromUtf16(LxKeywords::DrawingMode), R2_MASKPEN);
-    m_nAngle = GetIntAttribute(QStringLiteral("angle"), style, 0);
+    // Drawing works in tenths of a degree: an angle is kept within one turn, the same rotation.
+    m_nAngle = ((GetIntAttribute(QStringLiteral("angle"), style, 0) % 360) + 360) % 360;
     m_byAnchor = BYTE(GetEnumAttribute(QStringLiteral("anchor"), style, QString::fromUtf16(LxKeywords::Anchor), LxAnchor::TopLeft));
     CorrectDrawingMode();
 

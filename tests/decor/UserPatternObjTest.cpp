@@ -705,6 +705,70 @@ TEST_F(UserPatternTest, ABackgroundPictureAtTheBudgetIsRefusedAtReadWithThePictu
     }
 }
 
+TEST_F(UserPatternTest, ABackgroundPictureIsReadOnlyInItsImportFormatAndRefusedWhenTooLargeToDecode)
+{
+    // A vector document under a picture's name costs its elements, whatever size it says: it is
+    // never picked by its content. A 16-bit picture that the reader could not hold is refused
+    // with the picture message, not drawn as nothing; one it holds, and a bitmap in runs, are
+    // decoded once for the three sheets that name them.
+    LxWorkProbe& decoded = LxWorkProbe::Find("CUserPatternObj.RastersDecoded");
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">";
+    for (int i = 0; i < 200; ++i)
+        svg += "<circle cx=\"32\" cy=\"32\" r=\"30\" fill=\"none\" stroke=\"#000\" stroke-dasharray=\"1 1\"/>";
+    svg += "</svg>";
+    const QByteArray deep = Encoded(Checks(8, 8).convertToFormat(QImage::Format_RGBA64), "png");
+    ASSERT_EQ(quint8(deep[24]), 16);
+    // An 8-bit bitmap of 8 x 8 pixels whose rows are runs (RLE8), grey and white.
+    QByteArray runs;
+    for (int y = 0; y < 8; ++y)
+        runs += QByteArray("\x08\x01\x00\x00", 4);
+    runs += QByteArray("\x00\x01", 2);
+    QByteArray rle(14 + 40 + 8, '\0');
+    rle[0] = 'B';
+    rle[1] = 'M';
+    qToLittleEndian<quint32>(quint32(rle.size() + runs.size()), rle.data() + 2);
+    qToLittleEndian<quint32>(quint32(rle.size()), rle.data() + 10);
+    const quint32 info[] = {40, 8, 8, 1 | (8u << 16), 1, quint32(runs.size()), 2835, 2835, 2, 0};
+    for (int i = 0; i < 10; ++i)
+        qToLittleEndian<quint32>(info[i], rle.data() + 14 + 4 * i);
+    rle[14 + 40 + 4] = rle[14 + 40 + 5] = rle[14 + 40 + 6] = char(0x80);
+    rle += runs;
+    const struct {
+        const char* name;
+        QByteArray part;
+        bool opens;
+        bool picture;
+        int decodes;
+    } cases[] = {
+        {"vector document", svg, true, false, 0},
+        {"16-bit, held", deep, true, true, 1},
+        {"8-bit bitmap in runs", rle, true, true, 1},
+        {"16-bit, past what the reader holds", PngClaiming(deep, 6000, 6000), false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path =
+            CraftedPackage(ThreeBackgrounds(QStringLiteral("Object0.png")), {{QStringLiteral("Object0.png"), c.part}});
+        decoded.Reset();
+        MessageRecorder messages;
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        EXPECT_EQ(bool(doc.OnOpenDocument(path)), c.opens);
+        EXPECT_EQ(decoded.Value(), c.decodes);
+        if (!c.opens) {
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_EQ(messages.messages[0].text, LxPictureBudget::Message());
+            continue;
+        }
+        EXPECT_TRUE(messages.messages.empty());
+        auto* bg = dynamic_cast<CBkgrObj*>(doc.GetCurrentPage()->background.get());
+        ASSERT_NE(bg, nullptr);
+        const CUserPatternObj* pattern = PatternOf(*bg);
+        ASSERT_NE(pattern, nullptr);
+        EXPECT_EQ(!pattern->pictureData.isEmpty(), c.picture);
+    }
+}
+
 TEST_F(UserPatternTest, MetafileBackgroundsChargeTheirPicturesOnceAndDecodeWhatTheirTilesShow)
 {
     // Backgrounds whose picture is a metafile stretching pictures of 8000 x 8000 one-bit pixels

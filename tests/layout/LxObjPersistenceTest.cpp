@@ -310,6 +310,21 @@ TEST_F(Persistence, PenWidthsAreKeptInTheStoredRange)
     }
 }
 
+TEST_F(Persistence, XmlAnglesAreKeptWithinOneTurn)
+{
+    // Drawing multiplies the angle into tenths of a degree: one at the end of the int range
+    // must not reach it, and it draws the same rotation as within one turn.
+    const struct {
+        const char* stored;
+        int angle;
+    } cases[] = {{"90", 90}, {"450", 90}, {"-90", 270}, {"2147483647", 127}, {"-2147483648", 232}};
+    for (const auto& c : cases) {
+        CLxObj obj;
+        ReadXml(obj, &m_doc, QByteArray("<lx:objectStyle angle=\"") + c.stored + "\"/>");
+        EXPECT_EQ(obj.m_nAngle, c.angle) << c.stored;
+    }
+}
+
 TEST_F(Persistence, XmlWriteOrderAndForms)
 {
     CLxObj obj;

@@ -35,6 +35,9 @@ _SOURCES = {
     "patchpanel_max_blocks": ("table/CablePatchpanelData.h", r"kMaxBlocks\s*=\s*([^;]+);"),
     "max_stored_coordinate": ("layout/GeometryHelpers.h", r"kMaxStoredCoordinate\s*=\s*([^;]+);"),
     "font_max_size": ("text/LxFontInfo.h", r"kMaxSize\s*=\s*([^;]+);"),
+    "text_budget": ("layout/files/LxTextBudget.h", r"kMaxCost\s*=\s*([^;]+);"),
+    "text_run_cost": ("layout/files/LxTextBudget.h", r"kRunCost\s*=\s*([^;]+);"),
+    "text_line_cost": ("layout/files/LxTextBudget.h", r"kLineCost\s*=\s*([^;]+);"),
 }
 # Bounds a tree may not have yet: absent, the knob takes its own largest value.
 _OPTIONAL = {

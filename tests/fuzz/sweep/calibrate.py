@@ -1,5 +1,6 @@
-"""How many barcodes one layout's read admits, measured: the symbol budget charges what each
-protocol builds, which no table here can say as well as the build itself. The count for a kind
+"""How many barcodes (or small texts) one layout's read admits, measured: the symbol budget
+charges what each protocol builds, the text budget what each kind shapes, which no table here
+can say as well as the build itself. The count for a kind
 and its data is searched with reads of layouts of that many barcodes on the page, and kept per
 build of lxdoc, so that a build that charges differently is measured again."""
 import json
@@ -48,7 +49,13 @@ class BarcodeCounts:
 
     def search(self, kind, data):
         """The largest count read, within a sixty-fourth: gallop from the estimate, then halve."""
-        upper = cases.barcode_count(kind, "objects", self.bounds)
+        if data == "text":
+            # Small texts as many as the text budget lays out in the read.
+            upper = cases.max_count(kind, "page", self.bounds)
+            guess = min(upper, cases.estimated_text_count(kind, self.bounds))
+        else:
+            upper = cases.barcode_count(kind, "objects", self.bounds)
+            guess = min(upper, cases.estimated_barcode_count(kind, data, self.bounds))
         length = kind.max_length if data == "max" else None
         folder = os.path.dirname(self.path)
         probe_path = os.path.join(folder, f"probe-{kind.name.replace('/', '-')}-{data}.lbx")
@@ -58,7 +65,6 @@ class BarcodeCounts:
             P.write(probe_path, P.label_xml([P.sheet(objects)]))
             return self.reads(probe_path)
 
-        guess = min(upper, cases.estimated_barcode_count(kind, data, self.bounds))
         low, high = 0, upper + 1
         n = guess
         while high - low > max(1, low // 64):

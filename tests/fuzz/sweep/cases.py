@@ -21,13 +21,32 @@ and, past a bound on purpose:
   count*length+  barcodes only: as many as the symbol budget admits objects (its object cost
                  alone), each with its longest data; the budget refuses it where it charges
                  every module it builds
+and the attributes, each value of the readers' tables (tables.py) on the page, the others small:
+  angle, angle+  as many objects as the layout holds at 45 degrees; one at the largest angle
+  effect/E       font effects: as many objects as the layout holds with the effect;
+  effect/E*size  and one of the largest font in the largest frame with it
+  fit/C, vertical, spacing/...
+                 the longest text in each fitting mode, vertical, at the least and the most
+                 character and line spacing
+  pen/S, brush/B, hatch/H
+                 one shape in the largest frame with the pen style at the largest width, each
+                 brush style, each hatch
+  format/F       one picture of the format at the budget's side (metafiles: one bitmap record;
+                 SVG: 20,000 dashed circles); format/F+ at the largest side the format says (30
+                 records, 100,000 circles); format/F*objects as many objects naming it
+  effect/E, mono/O
+                 picture effects and the monochrome operations on the largest picture
+  paper/P        as many objects as the layout holds on the largest paper of each kind of each
+                 shipped printer, and on an A4 sheet
+The container tablecell is a table in a table's cell, its cells holding the objects.
 """
 import math
 
 from . import package as P
-from .kinds import Spec
+from . import pictures
+from .kinds import SMALL_TEXT, Spec
 
-CONTAINERS = ("page", "group", "cell", "groupcell")
+CONTAINERS = ("page", "group", "cell", "groupcell", "tablecell")
 # Where each knob is turned. Those that multiply with what a container does to its members go
 # into every container; those about one object's own data into the page and the deepest
 # container (groups in cells); those about the whole layout or print into the page.
@@ -39,6 +58,15 @@ KNOBS = EVERY_CONTAINER + PAGE_AND_DEEPEST + PAGE_ONLY
 # on how much the archive reader takes (the rest of its work is that of the package).
 VARIANT_KNOBS = ("count", "length", "count*length", "count*length+")
 OLDER_LAYOUT_KNOBS = ("count", "count*length")
+ANGLE, ANGLE_MAX = 45, (1 << 31) - 1
+# The attribute knobs' names before their value (attribute_knobs).
+ATTRIBUTE_FAMILIES = ("angle", "angle+", "effect", "fit", "vertical", "spacing", "pen", "brush", "hatch", "format",
+                      "mono", "paper")
+# Kinds whose drawing follows the paper: a text, a picture, a shape, a symbol, a grid.
+PAPER_KINDS = ("text", "image", "rect", "barcode/QRCODE", "table", "background/text", "background/image")
+A4 = (5953, 8419)
+# Past the budget on purpose: a metafile's bitmap records, an SVG's elements.
+METAFILE_RECORDS, SVG_ELEMENTS = 30, 100000
 
 # A record value far past every layout bound, where the merge has none of its own (bounds.py:
 # merged_value_max): the CSV source itself reads files up to its byte bound, and a value that
@@ -69,10 +97,46 @@ def _frame(i):
     return P.Frame(60 + (i % 7) * 3, 60 + (i % 11) * 3, 480, 480)
 
 
-def matrix(fmt, kind):
+def attribute_knobs(kind, tables):
+    """The knobs that turn the kind's attributes, one for each value of the readers' tables."""
+    if kind.variant or kind.archive_only or not tables:
+        return []
+    knobs = []
+    if kind.has_font or kind.has_shape or kind.has_picture or hasattr(kind, "protocol"):
+        knobs += ["angle", "angle+"]
+    if kind.has_font:
+        knobs += [f"effect/{e}" for e in tables["font_effects"]] + [f"effect/{e}*size" for e in tables["font_effects"]]
+    if kind.name == "text":
+        knobs += [f"fit/{c}" for c in tables["text_controls"]] + ["fit/shrink", "vertical"]
+        knobs += ["spacing/char-", "spacing/char+", "spacing/line-", "spacing/line+"]
+    if kind.has_shape:
+        knobs += [f"pen/{p}" for p in tables["pen_styles"]]
+        knobs += [f"brush/{b}" for b in tables["brush_styles"] if b != "HATCHED"]
+        knobs += [f"hatch/{h}" for h in tables["hatches"]]
+    if kind.has_picture or getattr(kind, "picture", False):
+        for name, (_, _, largest, _) in pictures.FORMATS.items():
+            knobs.append(f"format/{name}")
+            if kind.has_picture:
+                if largest > _format_side(name, kind):
+                    knobs.append(f"format/{name}+")
+                knobs.append(f"format/{name}*objects")
+    if kind.has_picture:
+        knobs += [f"effect/{e}" for e in tables["picture_effects"]] + [f"mono/{o}" for o in tables["mono_operations"]]
+    if kind.name in PAPER_KINDS:
+        knobs += [f"paper/{p}" for p in list(tables["papers"]) + ["sheet"]]
+    return knobs
+
+
+def _format_side(name, kind):
+    """A picture's side of the format at the knob's base: the budget's, within the format's."""
+    return min(kind.max_length, pictures.FORMATS[name][2])
+
+
+def matrix(fmt, kind, tables=None):
     """[(container, knob)] of the kind in the format ("lbx" a package, "lbl" an older layout)."""
+    attributes = [("page", k) for k in attribute_knobs(kind, tables)] if fmt == "lbx" else []
     if kind.background_only:
-        return [("page", k) for k in kind.knobs] if fmt == "lbx" else []
+        return ([("page", k) for k in kind.knobs] if fmt == "lbx" else []) + attributes
     if fmt == "lbl":
         if kind.variant:
             return []
@@ -90,7 +154,7 @@ def matrix(fmt, kind):
             places = CONTAINERS if knob in EVERY_CONTAINER else ("page", "groupcell") if knob in PAGE_AND_DEEPEST \
                 else ("page",)
         out += [(c, knob) for c in places]
-    return out
+    return out + attributes
 
 
 def _cell_grid(n, side_max):
@@ -121,6 +185,9 @@ def contain(elements, container, bounds, roomy=False):
             chunk = elements[start:start + per_table]
             tables.append(grid_table(chunk, *_cell_grid(len(chunk), side_max)))
         return tables
+    if container == "tablecell":
+        inner = contain(elements, "cell", bounds, roomy)
+        return [grid_table(inner, *_cell_grid(len(inner), side_max))]
     if container == "groupcell":
         cells = min(side_max * side_max, max(1, math.ceil(math.sqrt(len(elements)))))
         per_group = math.ceil(len(elements) / cells)
@@ -135,6 +202,8 @@ def _container_objects(n, container, bounds):
         return 1
     if container == "cell":
         return math.ceil(n / bounds["table_max_count"] ** 2)
+    if container == "tablecell":
+        return 1 + math.ceil(n / bounds["table_max_count"] ** 2)
     if container == "groupcell":
         return 1 + max(1, math.ceil(math.sqrt(n)))
     return 0
@@ -198,27 +267,138 @@ def build(kind, container, knob, bounds):
         records = [(f"Name {i}",) for i in range(RECORDS)]
     case.csv = "Name\n" + "".join(f'"{r[0]}"\n' for r in records)
 
+    family, _, value = knob.partition("/")
     parts_largest = knob in ("length", "parts*objects") or (knob == "effects" and kind.name == "image") or (
-        kind.background_only and knob == "pages")
+        kind.background_only and knob in ("pages", "length")) or family in ("effect", "mono") and kind.has_picture or (
+        family == "paper" and kind.name in ("image", "background/image"))
     case.parts = kind.parts(bounds, "Object0" if kind.name == "oleObject" else "Object0.png", parts_largest)
+    if family == "format":
+        case.parts = {specs[0].part: _picture(kind, value)}
+    paper_xml = None
+    if family == "paper":
+        paper_xml = _paper(value, bounds)
+        # The print binds the paper's printer; the read and the render keep the current one, as
+        # a layout of another printer opens.
+        printer = "Quenral ZL-350" if value == "sheet" else bounds["tables"]["papers"][value][0]
+        case.print_options = ["--printer", printer, "--force"]
     sheets = []
     for number in range(1, pages + 1):
         if kind.background_only:
-            background = kind.background(specs[0], knob == "count")
+            background = kind.background(specs[0], knob == "count" or family == "paper" and not kind.picture)
             objects = [_field_text()] if number == 1 else []
-            sheets.append(P.sheet(objects, number, background))
+            sheets.append(P.sheet(objects, number, background, paper_xml))
             continue
         inside = [kind.element(s) for s in specs]
         objects = [kind.element(s) for s in parents] + contain(inside, container, bounds, roomy=kind.archive_only)
         if number == 1 and knob != "merge":
             objects.append(_field_text())
-        sheets.append(P.sheet(objects, number))
+        sheets.append(P.sheet(objects, number, paper_xml=paper_xml))
     case.label = P.label_xml(sheets, P.database([FIELD]))
     return case
 
 
+def _picture(kind, value):
+    """The part of a format knob's picture: at the base side, or past it ("+")."""
+    name = value.rstrip("+").split("*")[0]
+    write, _, largest, _ = pictures.FORMATS[name]
+    past = value.endswith("+")
+    if name in ("emf", "wmf"):
+        return write(_format_side(name, kind), METAFILE_RECORDS if past else 1)
+    if name == "svg":
+        return write(_format_side(name, kind), SVG_ELEMENTS if past else 20000)
+    return write(largest if past else _format_side(name, kind))
+
+
+def _paper(name, bounds):
+    """The paper element of a paper knob: a shipped printer's paper, or an A4 sheet."""
+    if name == "sheet":
+        return P.paper("Quenral ZL-350", 0, *A4)
+    printer, media_id, width, length = bounds["tables"]["papers"][name]
+    return P.paper(printer, media_id, width * 720 // 254, length * 720 // 254)
+
+
+def estimated_text_count(kind, bounds):
+    """How many small texts of the kind the text budget lays out, were each shaped once."""
+    each = len(SMALL_TEXT) + bounds["text_run_cost"] + bounds["text_line_cost"]
+    return max(1, bounds["text_budget"] // each)
+
+
+def _attribute_count(kind, bounds):
+    """As many objects as the layout holds whose attribute is drawn: for a kind with a font, as
+    many as the text budget lays out (measured where the sweep measures, a tenth spare for what
+    the attribute adds)."""
+    n = max_count(kind, "page", bounds)
+    if kind.has_font:
+        measured = bounds.get("barcode_count")
+        admitted = measured(kind, "text") if measured else estimated_text_count(kind, bounds)
+        n = min(n, max(1, admitted * 9 // 10))
+    return n
+
+
+def _plan_attribute(kind, knob, bounds):
+    """(specs, parents, pages, what the knob is at) of an attribute knob."""
+    tables = bounds["tables"]
+    family, _, value = knob.partition("/")
+    side = bounds["max_stored_coordinate"] - 1
+    largest = P.Frame(0, 0, side, side)
+    if family in ("angle", "angle+"):
+        if family == "angle+":
+            return [Spec(_frame(0), angle=ANGLE_MAX)], [], 1, f"1 object at {ANGLE_MAX} degrees"
+        n = _attribute_count(kind, bounds)
+        return [Spec(_frame(i), angle=ANGLE) for i in range(n)], [], 1, f"{n} objects at {ANGLE} degrees"
+    if family == "effect" and kind.has_font:
+        effect, _, pair = value.partition("*")
+        if pair:
+            size = bounds["font_max_size"]
+            return [Spec(largest, font_effect=effect, font_size=size)], [], 1, \
+                f"{effect}, font of {size / 10} pt, frame {side} units"
+        n = _attribute_count(kind, bounds)
+        return [Spec(_frame(i), font_effect=effect) for i in range(n)], [], 1, f"{n} objects with {effect}"
+    if family in ("fit", "vertical", "spacing"):
+        # The longest text the text budget lays out in its lines, not the longest the file holds.
+        length = min(kind.longest("page"), bounds["text_budget"] // 2)
+        settings = {"fit": {"shrink": True} if value == "shrink" else {"control": value},
+                    "vertical": {"vertical": True}}.get(family)
+        if family == "spacing":
+            least, most = tables["char_space" if value.startswith("char") else "line_space"]
+            settings = {("char_space" if value.startswith("char") else "line_space"): most if value.endswith("+")
+                        else least}
+        return [Spec(_frame(0), length=length, **settings)], [], 1, \
+            f"{length} letters, " + ", ".join(f"{k} {v}" for k, v in settings.items())
+    if family == "pen":
+        return [Spec(largest, pen=value, pen_width=side)], [], 1, f"frame and pen {side} units"
+    if family in ("brush", "hatch"):
+        brush = {"brush": value, "hatch": "HATCHED"}[family]
+        hatch = tables["hatches"].index(value) if family == "hatch" else None
+        return [Spec(largest, brush=brush, hatch=hatch)], [], 1, f"frame {side} units"
+    if family == "format":
+        name, _, pair = value.rstrip("+").partition("*")
+        spec = Spec(_frame(0), part=f"Object0.{pictures.FORMATS[name][1]}")
+        if kind.background_only:
+            return [spec], [], 1, f"{name} pattern"
+        if value.endswith("+"):
+            return [spec], [], 1, f"{name} past the budget"
+        if pair:
+            n = _attribute_count(kind, bounds)
+            return [Spec(_frame(i), part=spec.part) for i in range(n)], [], 1, f"{n} objects naming one {name}"
+        return [spec], [], 1, f"{name} at the budget's side"
+    if family in ("effect", "mono"):
+        effect = value if family == "effect" else "MONO"
+        mono = value if family == "mono" else None
+        return [Spec(_frame(0), picture_effect=effect, mono=mono)], [], 1, \
+            f"{effect} {mono or ''} on {kind.max_length} px a side".replace("  ", " ")
+    if family == "paper":
+        if kind.background_only:
+            return [Spec(_frame(0), length=kind.max_length if kind.picture else None)], [], 1, f"paper {value}"
+        n = _attribute_count(kind, bounds)
+        return [Spec(_frame(i)) for i in range(n)], [], 1, f"{n} objects on paper {value}"
+    raise ValueError(knob)
+
+
 def _plan(kind, container, knob, bounds):
     """(specs inside the container, parents on the page, pages, what the knob is at)."""
+    if knob.partition("/")[0] in ATTRIBUTE_FAMILIES:
+        return _plan_attribute(kind, knob, bounds)
     one = [Spec(_frame(0))]
     if kind.background_only:
         length = kind.max_length if knob == "length" else None

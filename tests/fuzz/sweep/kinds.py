@@ -33,11 +33,20 @@ class Spec:
     measure of data (characters, points, months, cells, pixels)."""
 
     def __init__(self, frame, length=None, link=None, field=None, effect=False, part=None, numbering=0,
-                 name=None, fill=True):
+                 name=None, fill=True, **attributes):
         self.frame, self.length, self.link, self.field = frame, length, link, field
         self.effect, self.part, self.numbering, self.name = effect, part, numbering, name
         # A table's cells hold text; without, only its grid (the reader makes the empty cells).
         self.fill = fill
+        # The attribute knobs' settings: font_effect, font_size, control, shrink, vertical,
+        # char_space, line_space, angle, pen, pen_width, brush, hatch, picture_effect, mono.
+        self.attributes = attributes
+
+    def __getattr__(self, name):
+        # An attribute no knob set reads as the reader's default.
+        if name.startswith("__") or name == "attributes":
+            raise AttributeError(name)
+        return self.attributes.get(name)
 
 
 class Kind:
@@ -61,6 +70,10 @@ class Kind:
     background_only = False
     # A class only an older layout holds (its records are written by archive.py).
     archive_only = False
+    # Whether the kind's element carries a font, a base pen and brush worth turning, a picture.
+    has_font = False
+    has_shape = False
+    has_picture = False
 
     def __init__(self, name):
         self.name = name
@@ -89,8 +102,14 @@ class Kind:
 DATA_KNOBS = ("count", "size", "length", "count*length", "records", "pages")
 
 
-def _font_effect(spec):
-    return "OUTLINE" if spec.effect else None
+def _font(spec):
+    return P.font(effect=spec.font_effect or ("OUTLINE" if spec.effect else None), size=spec.font_size)
+
+
+def _style(spec, link=None, field=None, pen=None):
+    """The base's element with the base attributes the spec turns."""
+    return P.object_style(spec.frame, spec.name, link, field, pen=spec.pen or pen, pen_width=spec.pen_width,
+                          brush=spec.brush, hatch=spec.hatch, angle=spec.angle)
 
 
 class TextKind(Kind):
@@ -99,6 +118,7 @@ class TextKind(Kind):
     knobs = ("count", "size", "length", "count*length", "links", "count*links", "merge", "effects", "numbering",
              "records", "pages")
     length_unit = "letters"
+    has_font = True
 
     def element(self, spec):
         data = SMALL_TEXT if spec.length is None else letters(spec.length)
@@ -111,9 +131,15 @@ class TextKind(Kind):
         # A long text keeps its frame and clips what does not fit, as the long texts of real
         # layouts do; the short one grows with its text.
         control = '<text:textControl control="FIXEDFRAME" clipFrame="true"/>' if spec.length else ""
-        run = f'<text:stringItem charLen="{len(data)}">{P.font(effect=_font_effect(spec))}</text:stringItem>'
-        style = P.object_style(spec.frame, spec.name, spec.link, spec.field)
-        return f"<text:text>{style}{control}<lx:data>{P.text(data)}</lx:data>{areas}{run}</text:text>"
+        if spec.control or spec.shrink:
+            control = P.element("text:textControl", control=spec.control or "FIXEDFRAME",
+                                shrink="true" if spec.shrink else None)
+        text_style = P.element("text:textStyle", vertical="true" if spec.vertical else None,
+                               charSpace=spec.char_space, lineSpace=spec.line_space)
+        run = f'<text:stringItem charLen="{len(data)}">{_font(spec)}</text:stringItem>'
+        style = _style(spec, spec.link, spec.field)
+        return (f"<text:text>{style}{control}{text_style}<lx:data>{P.text(data)}</lx:data>{areas}{run}"
+                "</text:text>")
 
 
 class ArrangeKind(Kind):
@@ -122,11 +148,12 @@ class ArrangeKind(Kind):
     knobs = ("count", "size", "length", "count*length", "links", "count*links", "merge", "effects", "records",
              "pages")
     length_unit = "letters"
+    has_font = True
 
     def element(self, spec):
         data = SMALL_TEXT if spec.length is None else letters(spec.length)
-        style = P.object_style(spec.frame, spec.name, spec.link, spec.field)
-        return (f"<text:arrangetext>{style}{P.font(effect=_font_effect(spec))}<lx:data>{P.text(data)}</lx:data>"
+        style = _style(spec, spec.link, spec.field)
+        return (f"<text:arrangetext>{style}{_font(spec)}<lx:data>{P.text(data)}</lx:data>"
                 '<text:arrangeTextStyle category="CIRCLE"/></text:arrangetext>')
 
 
@@ -134,10 +161,11 @@ class DateTimeKind(Kind):
     row = "text:datetime"
     archive_class = "CDateTimeObj"
     knobs = ("count", "size", "effects", "records", "pages")
+    has_font = True
 
     def element(self, spec):
-        style = P.object_style(spec.frame, spec.name)
-        return (f"<text:datetime>{style}{P.font(effect=_font_effect(spec))}"
+        style = _style(spec)
+        return (f"<text:datetime>{style}{_font(spec)}"
                 '<text:dateTimeStyle mode="DATE" format="7" atPrint="false"/>'
                 '<text:dateAndTime date="2026-12-13" hour="20" minute="41"/></text:datetime>')
 
@@ -147,11 +175,12 @@ class CalendarKind(Kind):
     archive_class = "CCalendarObj"
     knobs = ("count", "size", "length", "count*length", "effects", "records", "pages")
     length_unit = "months"
+    has_font = True
 
     def element(self, spec):
         months = spec.length or 1
-        style = P.object_style(spec.frame, spec.name)
-        return (f"<text:calendar>{style}{P.font(effect=_font_effect(spec))}"
+        style = _style(spec)
+        return (f"<text:calendar>{style}{_font(spec)}"
                 f'<text:calendarStyle format="4" year="2026" month="12" calendarPeriod="{months}" calendarRow="1"/>'
                 "</text:calendar>")
 
@@ -183,7 +212,7 @@ class BarcodeKind(Kind):
         areas = ""
         if spec.numbering:
             areas = "<lx:numbering>" + '<lx:numArea bgn="1" end="2"/>' * spec.numbering + "</lx:numbering>"
-        style = P.object_style(spec.frame, spec.name, spec.link, spec.field)
+        style = _style(spec, spec.link, spec.field)
         return (f"<barcode:barcode>{style}"
                 f'<barcode:barcodeStyle protocol="{self.protocol}" humanReadable="true"/>'
                 f"{self.record if spec.length is None else self.series_record}"
@@ -282,11 +311,16 @@ class ImageKind(Kind):
     archive_class = "CBitmapObj"
     knobs = ("count", "size", "length", "effects", "parts*objects", "records", "pages")
     length_unit = "pixels a side"
+    has_picture = True
 
     def element(self, spec):
         effect = '<image:effect effect="PHOTO" photoIndex="4"/>' if spec.effect else ""
+        if spec.picture_effect:
+            effect = P.element("image:effect", effect=spec.picture_effect, photoIndex="4")
+        if spec.mono:
+            effect += P.element("image:mono", operationKind=spec.mono)
         file_name = spec.part or "Object0.png"
-        style = P.object_style(spec.frame, spec.name)
+        style = _style(spec)
         return (f'<image:image>{style}<image:imageStyle fileName="{file_name}">{effect}'
                 "</image:imageStyle></image:image>")
 
@@ -350,32 +384,36 @@ class SimpleKind(Kind):
         self.row, self.archive_class, self.body = row, archive_class, body
         self.knobs = ("count", "size", "records", "pages")
 
+    has_shape = True
+
     def element(self, spec):
         tag = self.row
-        return f"<{tag}>{P.object_style(spec.frame, spec.name, pen='SOLID')}{self.body}</{tag}>"
+        return f"<{tag}>{_style(spec, pen='SOLID')}{self.body}</{tag}>"
 
 
 class SineKind(Kind):
     row, archive_class, length_unit = "draw:sine", "CSineObj", "(the shortest wave, 0.1 pt)"
     knobs = DATA_KNOBS
+    has_shape = True
 
     def element(self, spec):
         # The shortest wave a length can say: one unit, so that the frame holds as many as it
         # is wide.
         base = "0.1pt" if spec.length else "5pt"
-        return (f"<draw:sine>{P.object_style(spec.frame, spec.name, pen='SOLID')}"
+        return (f"<draw:sine>{_style(spec, pen='SOLID')}"
                 f'<draw:sineStyle base="{base}" minMax="0pt" shape="0"/></draw:sine>')
 
 
 class PolyKind(Kind):
     row, archive_class, length_unit = "draw:poly", "CPolyObj", "points"
     knobs = DATA_KNOBS
+    has_shape = True
 
     def element(self, spec):
         f, n = spec.frame, spec.length or 3
         points = " ".join(f"{P.pt(f.x + i * f.w // max(1, n - 1))},{P.pt(f.y + (i % 2) * f.h)}" for i in range(n))
-        return (f"<draw:poly>{P.object_style(spec.frame, spec.name, pen='SOLID')}"
-                '<draw:polyStyle shape="POLYLINE"/>'
+        return (f"<draw:poly>{_style(spec, pen='SOLID')}"
+                f'<draw:polyStyle shape="{"POLYGON" if spec.brush else "POLYLINE"}"/>'
                 f'<draw:polyOrgPos x="{P.pt(f.x)}" y="{P.pt(f.y)}" width="{P.pt(f.w)}" height="{P.pt(f.h)}"/>'
                 f'<draw:polyLinePoints points="{points}"/></draw:poly>')
 
@@ -423,8 +461,8 @@ class GroupKind(Kind):
 
     def longest(self, container):
         # The XML nesting the container itself takes: a group's two elements, a cell's three
-        # (table, cells, cell), a group in a cell's five.
-        return self.max_length - {"page": 0, "group": 1, "cell": 2, "groupcell": 3}[container]
+        # (table, cells, cell), a group in a cell's five, a table in a cell's six.
+        return self.max_length - {"page": 0, "group": 1, "cell": 2, "groupcell": 3, "tablecell": 3}[container]
 
 
 class BackgroundKind(Kind):
@@ -451,7 +489,8 @@ class BackgroundKind(Kind):
                   'lineSpace="-50" columnSpace="0"')
         head = '<style:backGround x="0pt" y="0pt" width="0pt" height="0pt" brushStyle="NULL"'
         if self.picture:
-            return (f'{head} userPattern="IMAGE"><style:userPatternDetail {detail} fileName="Object0.png"/>'
+            part = spec.part or "Object0.png"
+            return (f'{head} userPattern="IMAGE"><style:userPatternDetail {detail} fileName="{part}"/>'
                     "</style:backGround>")
         data = K_SMALL if spec.length is None else letters(spec.length)
         # The smallest text whose tiles on the sweep's page stay within the pattern's tile bound:

@@ -32,6 +32,12 @@ def attrs(**values):
     return "".join(f" {k}={quoteattr(str(v))}" for k, v in values.items() if v is not None)
 
 
+def element(tag, **values):
+    """An empty element of the attributes that are not None; nothing when all are None."""
+    present = attrs(**values)
+    return f"<{tag}{present}/>" if present else ""
+
+
 def pt(units):
     """A length of 1/720 inch as the package writes it."""
     whole, tenth = divmod(int(units), 10)
@@ -45,12 +51,17 @@ class Frame:
         self.x, self.y, self.w, self.h = x, y, w, h
 
 
-def object_style(frame=None, name=None, link=None, field=None, pen=None):
-    """The base's element: the frame, a pen style, a name, a link ("PARENT", id) and a merge field
-    by its style name; nothing when all are defaults."""
+def object_style(frame=None, name=None, link=None, field=None, pen=None, pen_width=None, brush=None, hatch=None,
+                 angle=None):
+    """The base's element: the frame, a pen style and width, a brush style and hatch, an angle, a
+    name, a link ("PARENT", id) and a merge field by its style name; nothing when all are
+    defaults."""
     inner = ""
     if pen:
-        inner += f"<lx:pen{attrs(style=pen)}/>"
+        width = pt(pen_width) if pen_width else None
+        inner += f"<lx:pen{attrs(style=pen, widthX=width, widthY=width)}/>"
+    if brush:
+        inner += f"<lx:brush{attrs(style=brush, id=hatch)}/>"
     expanded = {}
     if name is not None:
         expanded["objectName"] = name
@@ -63,6 +74,8 @@ def object_style(frame=None, name=None, link=None, field=None, pen=None):
     box = {}
     if frame:
         box = dict(x=pt(frame.x), y=pt(frame.y), width=pt(frame.w), height=pt(frame.h))
+    if angle is not None:
+        box["angle"] = angle
     if not box and not inner:
         return ""
     return f"<lx:objectStyle{attrs(**box)}>{inner}</lx:objectStyle>"
@@ -105,10 +118,21 @@ def database(fields, table_name="source.csv"):
             f"<database:dbMergeFieldStyles>{styles}</database:dbMergeFieldStyles></database:database>")
 
 
-def sheet(objects, number=1, background=""):
+def paper(printer, media_id, width, length, keeps_length=True):
+    """The paper element of a printer's tape (sizes in 1/720 inch), portrait, keeping its length
+    unless the label is to grow with its objects."""
+    return (PAPER.replace('width="68pt" height="2834.6pt"', f'width="{pt(width)}" height="{pt(length)}"')
+            .replace('format="261"', f'format="{media_id}"')
+            .replace('orientation="landscape"', 'orientation="portrait"')
+            .replace('autoLength="true"', f'autoLength="{"false" if keeps_length else "true"}"')
+            .replace('printerName="Quenral ZL-350"', f"printerName={quoteattr(printer)}")
+            .replace(' printerID="23088"', ""))
+
+
+def sheet(objects, number=1, background="", paper_xml=None):
     back = background or ('<style:backGround x="0pt" y="0pt" width="0pt" height="0pt" brushStyle="NULL" '
                           'userPattern="NONE"/>')
-    return (f'<style:sheet name="Sheet{number}">{PAPER}<style:cutLine regularCut="0pt" freeCut=""/>{back}'
+    return (f'<style:sheet name="Sheet{number}">{paper_xml or PAPER}<style:cutLine regularCut="0pt" freeCut=""/>{back}'
             f"<lx:objects>{''.join(objects)}</lx:objects></style:sheet>")
 
 
