@@ -220,13 +220,19 @@ void CRectObj::DrawPatternFill(LxDC* pDC, const RECT& rect, DWORD flags)
         device.right -= 1;
         device.bottom -= 1;
     }
+    // A rounded shape's rows are made where they can be seen only, and counted first.
+    const QRect seen = QRect(device.left, device.top, device.Width(), device.Height()) & pDC->ClipBounds();
     LxRegion region;
+    if (m_nShape == ROUNDRECTANGLE || m_nShape == ELLIPSE) {
+        if (seen.isEmpty() || !pDC->CountRegionRows(seen.height(), 4))
+            return;
+    }
     if (m_nShape == ROUNDRECTANGLE) {
         const POINT corner = pDC->LPtoDP(POINT(m_nRoundnessX, m_nRoundnessY));
         const POINT origin = pDC->LPtoDP(POINT(0, 0));
-        region = LxRegion::RoundRect(device, std::abs(corner.x - origin.x), std::abs(corner.y - origin.y));
+        region = LxRegion::RoundRect(device, std::abs(corner.x - origin.x), std::abs(corner.y - origin.y), seen);
     } else if (m_nShape == ELLIPSE) {
-        region = LxRegion::Ellipse(device);
+        region = LxRegion::Ellipse(device, seen);
     } else {
         region = LxRegion::Rect(device);
     }

@@ -183,13 +183,18 @@ bool LxDC::CountDeviceItems(qint64 items, qint64 pixels)
     return Charge(std::max<qint64>(items, 0) * kCallSteps + std::max<qint64>(pixels, 0) / kScaledPixelsPerStep);
 }
 
+bool LxDC::CountRegionRows(qint64 rows, qint64 vertices)
+{
+    return Charge(kCallSteps + std::max<qint64>(vertices, 0) * kVertexSteps +
+                  std::max<qint64>(rows, 0) * kShapeEdgeSteps);
+}
+
 qint64 LxDC::VisiblePixels(const QRect& device) const
 {
     if (!m_image)
         return 0;
     // The clip's bounds: a region's own rectangles would cost more to weigh than to count.
-    const QRect bounds(QPoint(0, 0), m_deviceSize);
-    const QRect visible = device & (m_s.hasClip ? m_s.clip.boundingRect() & bounds : bounds);
+    const QRect visible = device & ClipBounds();
     return visible.isEmpty() ? 0 : qint64(visible.width()) * visible.height();
 }
 
@@ -453,6 +458,12 @@ QRegion LxDC::DeviceBounds() const
 QRegion LxDC::EffectiveClip() const
 {
     return m_s.hasClip ? m_s.clip.intersected(DeviceBounds()) : DeviceBounds();
+}
+
+QRect LxDC::ClipBounds() const
+{
+    const QRect bounds(QPoint(0, 0), m_deviceSize);
+    return m_s.hasClip ? m_s.clip.boundingRect() & bounds : bounds;
 }
 
 // ---------------------------------------------------------------------------------------------

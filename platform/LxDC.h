@@ -249,6 +249,13 @@ public:
     // the pixels they write in all: false, and nothing is to be painted, when they would pass
     // the page's bound or the page has stopped.
     bool CountDeviceItems(qint64 items, qint64 pixels = 0);
+    // Rows of a region that a caller makes itself (a pattern fill's shape) from `vertices`
+    // vertices: false, and the region is not to be made, when they would pass the page's bound
+    // or the page has stopped.
+    bool CountRegionRows(qint64 rows, qint64 vertices);
+    // The device pixels the clip and the device leave, as one rectangle: what a shape far
+    // larger than the page is cut to before its rows are made or walked.
+    QRect ClipBounds() const;
 
 private:
     // What the contexts drawing one page count together.
@@ -348,6 +355,7 @@ private:
     QPainterPath DeviceFillPath(const QPainterPath& logical) const;
     QRegion DeviceBounds() const;
     QRegion EffectiveClip() const;
+
     void ClipChanged() { m_clipDirty = true; }
 
     // Painting helpers in device pixels. ApplyClip also gives the painter back the device
@@ -370,7 +378,9 @@ private:
     // Whether a pen's pixels may be written straight into the image (a solid one-pixel pen
     // that covers what it meets, a clip of one rectangle); fills in where and what.
     bool DirectPixels(const DevicePen& pen, PixelTarget& target) const;
-    static QPainterPath WidePenArea(const QPainterPath& path, const DevicePen& pen);
+    // The area a wide pen's stroke covers; a styled pen is dashed only along what comes near
+    // `visible` (device pixels; empty: everywhere).
+    static QPainterPath WidePenArea(const QPainterPath& path, const DevicePen& pen, const QRect& visible = QRect());
     void StrokeDevicePath(const QPainterPath& path, const DevicePen& pen);
     void StrokeOutline(const QPainterPath& centred, bool curve, const DevicePen& pen,
                        const std::function<void(const QRegion&)>& beforePaint);
