@@ -854,7 +854,18 @@ LxDC::Fill LxDC::ResolveFill(const LxBrush& brush, int rop) const
         if (line.skip && bk.skip)
             return fill;
         if (line.mode != QPainter::CompositionMode_SourceOver && bk.skip) {
-            // A raster operation cannot leave texture pixels out: paint through the lines.
+            // A raster operation cannot leave texture pixels out. Where one colour leaves the
+            // destination as it is, the gaps take that colour and the hatch is filled as fast
+            // as any texture; otherwise it paints through the lines.
+            if (const std::optional<QRgb> keeps = RopKeepsDestination(rop)) {
+                const QString key = QStringLiteral("k%1/%2/%3").arg(brush.Hatch()).arg(qint64(line.color.rgb())).arg(rop);
+                const int hatch = brush.Hatch();
+                const QRgb ink = line.color.rgb();
+                finishTexture(
+                    cached(key, [&] { return LxDCShared::TwoColourTexture(LxBitmap::HatchCell(hatch), ink, *keeps); }),
+                    line.mode);
+                return fill;
+            }
             fill.kind = Fill::HatchLines;
             fill.ink = line;
             fill.hatch = brush.Hatch();
@@ -899,6 +910,19 @@ LxDC::Fill LxDC::ResolveFill(const LxBrush& brush, int rop) const
     }
     default:
         return fill;
+    }
+}
+
+std::optional<QRgb> LxDC::RopKeepsDestination(int rop)
+{
+    switch (rop) {
+    case R2_MASKPEN:
+    case R2_NOTXORPEN:
+    case R2_MERGENOTPEN: return qRgb(255, 255, 255);
+    case R2_MERGEPEN:
+    case R2_XORPEN:
+    case R2_MASKNOTPEN: return qRgb(0, 0, 0);
+    default: return std::nullopt;
     }
 }
 

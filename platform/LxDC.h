@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -370,6 +371,8 @@ private:
     // false for any other operation.
     bool ResolvePatternFill(DWORD rop, Fill& fill) const;
     DevicePen ResolvePen() const;
+    // The colour with which a raster operation leaves the destination as it was, if any.
+    static std::optional<QRgb> RopKeepsDestination(int rop);
     QImage MapColours(const QImage& rgb, int rop) const;
     void PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* path, const QRegion* region);
     // A rectangle of a fill; on an image, in bands.

@@ -285,18 +285,26 @@ private:
 
 namespace {
 
+// Rows of hatch cells scanned for their lines.
+LxWorkProbe g_hatchRows("LxDC.HatchRows");
+
 // The pixels of the hatch lines inside a device box, with the cell anchored at the origin.
 QRegion HatchRegion(const QRect& box, int hatch, QPoint origin)
 {
     if (box.isEmpty())
         return {};
     const QImage cell = LxBitmap::HatchCell(hatch);
+    bool lines[8][8];
+    for (int cy = 0; cy < 8; ++cy)
+        for (int cx = 0; cx < 8; ++cx)
+            lines[cy][cx] = cell.pixelIndex(cx, cy) == 0;
     std::vector<QRect> runs;
+    g_hatchRows.Add(box.height());
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        const int cy = Mod(y - origin.y(), 8);
+        const bool* row = lines[Mod(y - origin.y(), 8)];
         int start = INT_MIN;
         for (int x = box.left(); x <= box.right() + 1; ++x) {
-            const bool line = x <= box.right() && cell.pixelIndex(Mod(x - origin.x(), 8), cy) == 0;
+            const bool line = x <= box.right() && row[Mod(x - origin.x(), 8)];
             if (line && start == INT_MIN)
                 start = x;
             else if (!line && start != INT_MIN) {
@@ -343,7 +351,12 @@ void LxDC::PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* pa
         extra = *region;
     if (fill.kind == Fill::HatchLines) {
         QRect box = rect ? *rect : path ? path->boundingRect().toAlignedRect() : region->boundingRect();
-        box = box.intersected(EffectiveClip().boundingRect());
+        box = box.intersected(ClipBounds());
+        // The lines are found pixel by pixel and painted run by run, a run in four pixels at
+        // most: more than the fill was charged for.
+        const qint64 pixels = box.isEmpty() ? 0 : qint64(box.width()) * box.height();
+        if (!Charge(pixels / kThinPixelsPerStep + pixels / 4))
+            return;
         const QRegion lines = HatchRegion(box, fill.hatch, QPoint(m_s.brushOrg.x, m_s.brushOrg.y));
         extra = useExtra ? extra.intersected(lines) : lines;
         useExtra = true;

@@ -337,3 +337,47 @@ TEST(LxDCWork, AWideStyledPenFarLargerThanThePageDashesWhatCanBeSeen)
         EXPECT_FALSE(dc.Stopped());
     }
 }
+
+TEST(LxDCWork, AHatchUnderARasterOperationIsScannedOnlyWhereItIsCharged)
+{
+    const auto hatchedPage = [](const std::function<void(LxDC&)>& draw, bool& stopped) {
+        QImage img = WhitePage(kPageWidth, kPageHeight);
+        LxDC dc = LxDC::ForImage(img, 96, 96);
+        dc.SelectPen(LxPen::Null());
+        dc.SelectBrush(LxBrush::Hatched(HS_DIAGCROSS, WorkRed));
+        dc.SetBkMode(TRANSPARENT);
+        draw(dc);
+        stopped = dc.Stopped();
+        return img;
+    };
+    const LxRect far(-kFar, -kFar, kFar, kFar);
+    bool stopped = false;
+    // The masked drawing's operations each leave the destination alone in one colour: the
+    // hatch is a texture, scanned nowhere, and it reaches the page.
+    QImage img;
+    EXPECT_EQ(ProbeGrowth("LxDC.HatchRows",
+                          [&] {
+                              img = hatchedPage(
+                                  [&](LxDC& dc) { dc.DrawMasked(R2_MASKPEN, true, [&] { dc.Rectangle(far); }); },
+                                  stopped);
+                          }),
+              0);
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(LxColor::FromQRgb(img.pixel(8, 8)), WorkRed);
+    EXPECT_EQ(LxColor::FromQRgb(img.pixel(9, 8)), WorkWhite);
+    // An operation without such a colour paints through the lines it finds pixel by pixel: on a
+    // page that may take the rectangle but not that scan, it stops before scanning a row.
+    const PageWorkBound bound(200);
+    EXPECT_EQ(ProbeGrowth("LxDC.HatchRows",
+                          [&] {
+                              img = hatchedPage(
+                                  [&](LxDC& dc) {
+                                      dc.SetROP2(R2_NOTMASKPEN);
+                                      dc.Rectangle(far);
+                                  },
+                                  stopped);
+                          }),
+              0);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(img, WhitePage(kPageWidth, kPageHeight));
+}
