@@ -109,12 +109,18 @@ BOOL CRectObj::Intersects(const RECT& rect) const
         return TRUE;
     const RECT frame = m_rect.Normalized();
     const RECT own(0, 0, frame.Width(), frame.Height());
-    const LxRegion region = m_nShape == ROUNDRECTANGLE ? LxRegion::RoundRect(own, m_nRoundnessX, m_nRoundnessY)
-                                                       : LxRegion::Ellipse(own);
-    if (region.IsEmpty())
-        return TRUE;
     RECT test = rect.Normalized();
     test.OffsetRect(-frame.left, -frame.top);
+    if (LxRegion::Rect(own).IsEmpty())
+        return TRUE;
+    // Only the rows of the shape that the rectangle spans are made: a label's extent meets a
+    // shape far larger than the label at the label's rows.
+    const QRect within = QRect(QPoint(test.left, test.top), QPoint(test.right - 1, test.bottom - 1)) &
+                         QRect(QPoint(0, 0), QPoint(own.right - 1, own.bottom - 1));
+    if (within.isEmpty())
+        return FALSE;
+    const LxRegion region = m_nShape == ROUNDRECTANGLE ? LxRegion::RoundRect(own, m_nRoundnessX, m_nRoundnessY, within)
+                                                       : LxRegion::Ellipse(own, within);
     return region.RectInRegion(test) ? TRUE : FALSE;
 }
 

@@ -103,6 +103,13 @@ TEST_F(RectObjTest, ShapeHitTest)
         obj.m_nShape = c.shape;
         EXPECT_EQ(bool(obj.Intersects(c.test)), c.hit) << c.shape << " " << c.test.left << "," << c.test.top;
     }
+    // A label's extent meets an ellipse far larger than the label at the label's rows.
+    CRectObj far(RECT(-100000, -100000, 100000, 100000));
+    far.m_nShape = CRectObj::ELLIPSE;
+    const qint64 before = LxWorkProbe::Read("LxRegion.RowsScanned");
+    EXPECT_TRUE(far.Intersects(RECT(0, 0, 680, 2000)));
+    EXPECT_FALSE(far.Intersects(RECT(-100000, -100000, -99000, -99000)));
+    EXPECT_LE(LxWorkProbe::Read("LxRegion.RowsScanned") - before, 2000 + 1000);
 }
 
 TEST_F(RectObjTest, ArchiveRecord)
