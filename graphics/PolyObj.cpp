@@ -49,10 +49,10 @@ QRect DeviceBounds(const std::vector<POINT>& points)
 {
     if (points.empty())
         return {};
-    const auto [left, right] = std::minmax_element(points.begin(), points.end(),
-                                                   [](const POINT& a, const POINT& b) { return a.x < b.x; });
-    const auto [top, bottom] = std::minmax_element(points.begin(), points.end(),
-                                                   [](const POINT& a, const POINT& b) { return a.y < b.y; });
+    const auto [left, right] =
+        std::minmax_element(points.begin(), points.end(), [](const POINT& a, const POINT& b) { return a.x < b.x; });
+    const auto [top, bottom] =
+        std::minmax_element(points.begin(), points.end(), [](const POINT& a, const POINT& b) { return a.y < b.y; });
     return QRect(QPoint(left->x, top->y), QPoint(right->x, bottom->y));
 }
 

@@ -858,7 +858,8 @@ LxDC::Fill LxDC::ResolveFill(const LxBrush& brush, int rop) const
             // destination as it is, the gaps take that colour and the hatch is filled as fast
             // as any texture; otherwise it paints through the lines.
             if (const std::optional<QRgb> keeps = RopKeepsDestination(rop)) {
-                const QString key = QStringLiteral("k%1/%2/%3").arg(brush.Hatch()).arg(qint64(line.color.rgb())).arg(rop);
+                const QString key =
+                    QStringLiteral("k%1/%2/%3").arg(brush.Hatch()).arg(qint64(line.color.rgb())).arg(rop);
                 const int hatch = brush.Hatch();
                 const QRgb ink = line.color.rgb();
                 finishTexture(

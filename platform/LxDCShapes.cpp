@@ -1020,11 +1020,12 @@ bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
     if (m_s.pen.IsNull()) {
         if (m_image) {
             const QRect seen = ClipBounds();
-            const QRegion area = seen.isEmpty() ? QRegion()
-                                                : LxRegion::RoundRect(LxRect(d.left(), d.top(), d.left() + d.width() - 1,
-                                                                             d.top() + d.height() - 1),
-                                                                      ew, eh, seen)
-                                                      .ToQRegion();
+            const QRegion area =
+                seen.isEmpty()
+                    ? QRegion()
+                    : LxRegion::RoundRect(LxRect(d.left(), d.top(), d.left() + d.width() - 1, d.top() + d.height() - 1),
+                                          ew, eh, seen)
+                          .ToQRegion();
             PaintFill(fill, nullptr, nullptr, &area);
         } else {
             const QPainterPath p = shape(nullPenBox, ew / 2.0, eh / 2.0);

@@ -548,8 +548,8 @@ void CDrawDashLine::DrawEllipse(LxDC* pDC, const RECT& rect)
     Walker walker;
     StartFigure(walker, m_ellipse[0]);
     for (int i = 1; i + 2 < 13; i += 3) {
-        WalkBezierNear(walker, QPointF(m_ellipse[i].x, m_ellipse[i].y),
-                       QPointF(m_ellipse[i + 1].x, m_ellipse[i + 1].y), QPointF(m_ellipse[i + 2].x, m_ellipse[i + 2].y));
+        WalkBezierNear(walker, QPointF(m_ellipse[i].x, m_ellipse[i].y), QPointF(m_ellipse[i + 1].x, m_ellipse[i + 1].y),
+                       QPointF(m_ellipse[i + 2].x, m_ellipse[i + 2].y));
     }
     StrokeOutline(pDC, 0, m_bRoundCaps ? PS_ENDCAP_ROUND : PS_ENDCAP_FLAT, PS_JOIN_MITER);
 }
