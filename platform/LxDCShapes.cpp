@@ -5,6 +5,7 @@
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
 #include "platform/LxDCShared.h"
+#include "platform/LxMath.h"
 #include "platform/LxWorkProbe.h"
 
 #include <algorithm>
@@ -439,31 +440,6 @@ void LxDC::PaintRects(const std::vector<QRect>& rects, const Ink& ink)
 
 namespace {
 
-// The part [t0, t1] of the segment a-b inside the box; false when none.
-bool ClipSegment(QPointF a, QPointF b, const QRectF& box, qreal& t0, qreal& t1)
-{
-    t0 = 0;
-    t1 = 1;
-    const qreal dx = b.x() - a.x(), dy = b.y() - a.y();
-    const qreal p[4] = {-dx, dx, -dy, dy};
-    const qreal q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const qreal r = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, r);
-        else
-            t1 = std::min(t1, r);
-        if (t0 > t1)
-            return false;
-    }
-    return true;
-}
-
 // The pieces of a path's figures that lie in the box, each with how far along its figure it
 // starts, so that a dash pattern laid along a piece continues as along the whole figure.
 struct PathPiece {
@@ -481,7 +457,8 @@ std::vector<PathPiece> PiecesInBox(const QPainterPath& path, const QRectF& box)
             const QPointF a = figure[i - 1], b = figure[i];
             const qreal length = std::hypot(b.x() - a.x(), b.y() - a.y());
             qreal t0 = 0, t1 = 0;
-            if (!std::isfinite(length) || !ClipSegment(a, b, box, t0, t1)) {
+            if (!std::isfinite(length) || !ClipSegmentToBox(a.x(), a.y(), b.x(), b.y(), box.left(), box.top(),
+                                                            box.right(), box.bottom(), t0, t1)) {
                 open = false;
             } else {
                 if (!open || t0 > 0) {

@@ -69,31 +69,6 @@ bool FindLength(const Cubic& c, double t0, double t1, int depth, double target, 
     return FindLength(a, t0, mid, depth + 1, target, sum, t) || FindLength(b, mid, t1, depth + 1, target, sum, t);
 }
 
-// The part [t0, t1] of the segment a-b inside the box; false when none.
-bool ClipSegment(const QPointF& a, const QPointF& b, const QRectF& box, double& t0, double& t1)
-{
-    t0 = 0;
-    t1 = 1;
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const double r = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, r);
-        else
-            t1 = std::min(t1, r);
-        if (t0 > t1)
-            return false;
-    }
-    return true;
-}
-
 QRectF ControlBounds(const Cubic& c)
 {
     const auto [left, right] = std::minmax({c.p[0].x(), c.p[1].x(), c.p[2].x(), c.p[3].x()});
@@ -223,7 +198,8 @@ void CDrawDashLine::WalkLineTo(Walker& walker, POINT to)
     qint64 first = 0, last = major;
     if (!walker.pattern.empty() && major > 0) {
         double t0 = 0, t1 = 0;
-        if (!m_near || !ClipSegment(QPointF(from.x, from.y), QPointF(to.x, to.y), *m_near, t0, t1))
+        if (!m_near || !ClipSegmentToBox(from.x, from.y, to.x, to.y, m_near->left(), m_near->top(), m_near->right(),
+                                         m_near->bottom(), t0, t1))
             first = last = major;
         else {
             first = std::clamp<qint64>(qint64(std::floor(t0 * double(major))), 0, major);
