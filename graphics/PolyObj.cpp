@@ -44,6 +44,18 @@ constexpr int16_t kRunBreak = 0x7FFF;
 const QString kKindList = QStringLiteral("POLYGON,POLYLINE,LINE");
 const QString kArrowList = QStringLiteral("SQUARE,ROUND,,,,,,,,,,,,,,,ARROW1,,ARROW1,ARROW1");
 
+// The device pixels the points span.
+QRect DeviceBounds(const std::vector<POINT>& points)
+{
+    if (points.empty())
+        return {};
+    const auto [left, right] =
+        std::minmax_element(points.begin(), points.end(), [](const POINT& a, const POINT& b) { return a.x < b.x; });
+    const auto [top, bottom] =
+        std::minmax_element(points.begin(), points.end(), [](const POINT& a, const POINT& b) { return a.y < b.y; });
+    return QRect(QPoint(left->x, top->y), QPoint(right->x, bottom->y));
+}
+
 int Sign(int64_t v)
 {
     return v < 0 ? -1 : v > 0 ? 1 : 0;
@@ -408,11 +420,16 @@ bool CPolyObj::DrawContent(LxDC* pDC, DWORD flags)
         const RECT frame = m_rect.Normalized();
         std::vector<POINT> device = MappedPoints(frame);
         pDC->LPtoDP(device.data(), count);
-        const LxRegion region = LxRegion::Polygon(device.data(), count, ALTERNATE);
-        if (m_nFillKind == LxFill::PicturePattern)
-            FillRegionWithLibraryPattern(pDC, frame, int(m_brush.lbHatch), &region, (flags & LxDraw::MonoMask) ? TRUE : FALSE);
-        else
-            FillRegionWithPattern(pDC, frame, int(m_brush.lbHatch), &region);
+        // The polygon's rows are made where they can be seen only, and counted first.
+        const QRect seen = DeviceBounds(device) & pDC->ClipBounds();
+        if (!seen.isEmpty() && pDC->CountRegionRows(seen.height(), count)) {
+            const LxRegion region = LxRegion::Polygon(device.data(), count, ALTERNATE, seen);
+            if (m_nFillKind == LxFill::PicturePattern)
+                FillRegionWithLibraryPattern(pDC, frame, int(m_brush.lbHatch), &region,
+                                             (flags & LxDraw::MonoMask) ? TRUE : FALSE);
+            else
+                FillRegionWithPattern(pDC, frame, int(m_brush.lbHatch), &region);
+        }
     }
     if (!(flags & LxDraw::MonoMask) || !DrawShapeMasked(pDC, this, flags)) {
         std::vector<POINT> points = MappedPoints(PenAdjusted(pDC, m_rect));

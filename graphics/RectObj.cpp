@@ -109,12 +109,18 @@ BOOL CRectObj::Intersects(const RECT& rect) const
         return TRUE;
     const RECT frame = m_rect.Normalized();
     const RECT own(0, 0, frame.Width(), frame.Height());
-    const LxRegion region = m_nShape == ROUNDRECTANGLE ? LxRegion::RoundRect(own, m_nRoundnessX, m_nRoundnessY)
-                                                       : LxRegion::Ellipse(own);
-    if (region.IsEmpty())
-        return TRUE;
     RECT test = rect.Normalized();
     test.OffsetRect(-frame.left, -frame.top);
+    if (LxRegion::Rect(own).IsEmpty())
+        return TRUE;
+    // Only the rows of the shape that the rectangle spans are made: a label's extent meets a
+    // shape far larger than the label at the label's rows.
+    const QRect within = QRect(QPoint(test.left, test.top), QPoint(test.right - 1, test.bottom - 1)) &
+                         QRect(QPoint(0, 0), QPoint(own.right - 1, own.bottom - 1));
+    if (within.isEmpty())
+        return FALSE;
+    const LxRegion region = m_nShape == ROUNDRECTANGLE ? LxRegion::RoundRect(own, m_nRoundnessX, m_nRoundnessY, within)
+                                                       : LxRegion::Ellipse(own, within);
     return region.RectInRegion(test) ? TRUE : FALSE;
 }
 
@@ -220,13 +226,19 @@ void CRectObj::DrawPatternFill(LxDC* pDC, const RECT& rect, DWORD flags)
         device.right -= 1;
         device.bottom -= 1;
     }
+    // A rounded shape's rows are made where they can be seen only, and counted first.
+    const QRect seen = QRect(device.left, device.top, device.Width(), device.Height()) & pDC->ClipBounds();
     LxRegion region;
+    if (m_nShape == ROUNDRECTANGLE || m_nShape == ELLIPSE) {
+        if (seen.isEmpty() || !pDC->CountRegionRows(seen.height(), 4))
+            return;
+    }
     if (m_nShape == ROUNDRECTANGLE) {
         const POINT corner = pDC->LPtoDP(POINT(m_nRoundnessX, m_nRoundnessY));
         const POINT origin = pDC->LPtoDP(POINT(0, 0));
-        region = LxRegion::RoundRect(device, std::abs(corner.x - origin.x), std::abs(corner.y - origin.y));
+        region = LxRegion::RoundRect(device, std::abs(corner.x - origin.x), std::abs(corner.y - origin.y), seen);
     } else if (m_nShape == ELLIPSE) {
-        region = LxRegion::Ellipse(device);
+        region = LxRegion::Ellipse(device, seen);
     } else {
         region = LxRegion::Rect(device);
     }

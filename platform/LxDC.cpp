@@ -183,13 +183,18 @@ bool LxDC::CountDeviceItems(qint64 items, qint64 pixels)
     return Charge(std::max<qint64>(items, 0) * kCallSteps + std::max<qint64>(pixels, 0) / kScaledPixelsPerStep);
 }
 
+bool LxDC::CountRegionRows(qint64 rows, qint64 vertices)
+{
+    return Charge(kCallSteps + std::max<qint64>(vertices, 0) * kVertexSteps +
+                  std::max<qint64>(rows, 0) * kShapeEdgeSteps);
+}
+
 qint64 LxDC::VisiblePixels(const QRect& device) const
 {
     if (!m_image)
         return 0;
     // The clip's bounds: a region's own rectangles would cost more to weigh than to count.
-    const QRect bounds(QPoint(0, 0), m_deviceSize);
-    const QRect visible = device & (m_s.hasClip ? m_s.clip.boundingRect() & bounds : bounds);
+    const QRect visible = device & ClipBounds();
     return visible.isEmpty() ? 0 : qint64(visible.width()) * visible.height();
 }
 
@@ -453,6 +458,12 @@ QRegion LxDC::DeviceBounds() const
 QRegion LxDC::EffectiveClip() const
 {
     return m_s.hasClip ? m_s.clip.intersected(DeviceBounds()) : DeviceBounds();
+}
+
+QRect LxDC::ClipBounds() const
+{
+    const QRect bounds(QPoint(0, 0), m_deviceSize);
+    return m_s.hasClip ? m_s.clip.boundingRect() & bounds : bounds;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -843,7 +854,19 @@ LxDC::Fill LxDC::ResolveFill(const LxBrush& brush, int rop) const
         if (line.skip && bk.skip)
             return fill;
         if (line.mode != QPainter::CompositionMode_SourceOver && bk.skip) {
-            // A raster operation cannot leave texture pixels out: paint through the lines.
+            // A raster operation cannot leave texture pixels out. Where one colour leaves the
+            // destination as it is, the gaps take that colour and the hatch is filled as fast
+            // as any texture; otherwise it paints through the lines.
+            if (const std::optional<QRgb> keeps = RopKeepsDestination(rop)) {
+                const QString key =
+                    QStringLiteral("k%1/%2/%3").arg(brush.Hatch()).arg(qint64(line.color.rgb())).arg(rop);
+                const int hatch = brush.Hatch();
+                const QRgb ink = line.color.rgb();
+                finishTexture(
+                    cached(key, [&] { return LxDCShared::TwoColourTexture(LxBitmap::HatchCell(hatch), ink, *keeps); }),
+                    line.mode);
+                return fill;
+            }
             fill.kind = Fill::HatchLines;
             fill.ink = line;
             fill.hatch = brush.Hatch();
@@ -888,6 +911,19 @@ LxDC::Fill LxDC::ResolveFill(const LxBrush& brush, int rop) const
     }
     default:
         return fill;
+    }
+}
+
+std::optional<QRgb> LxDC::RopKeepsDestination(int rop)
+{
+    switch (rop) {
+    case R2_MASKPEN:
+    case R2_NOTXORPEN:
+    case R2_MERGENOTPEN: return qRgb(255, 255, 255);
+    case R2_MERGEPEN:
+    case R2_XORPEN:
+    case R2_MASKNOTPEN: return qRgb(0, 0, 0);
+    default: return std::nullopt;
     }
 }
 

@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -249,6 +250,13 @@ public:
     // the pixels they write in all: false, and nothing is to be painted, when they would pass
     // the page's bound or the page has stopped.
     bool CountDeviceItems(qint64 items, qint64 pixels = 0);
+    // Rows of a region that a caller makes itself (a pattern fill's shape) from `vertices`
+    // vertices: false, and the region is not to be made, when they would pass the page's bound
+    // or the page has stopped.
+    bool CountRegionRows(qint64 rows, qint64 vertices);
+    // The device pixels the clip and the device leave, as one rectangle: what a shape far
+    // larger than the page is cut to before its rows are made or walked.
+    QRect ClipBounds() const;
 
 private:
     // What the contexts drawing one page count together.
@@ -348,6 +356,7 @@ private:
     QPainterPath DeviceFillPath(const QPainterPath& logical) const;
     QRegion DeviceBounds() const;
     QRegion EffectiveClip() const;
+
     void ClipChanged() { m_clipDirty = true; }
 
     // Painting helpers in device pixels. ApplyClip also gives the painter back the device
@@ -362,6 +371,8 @@ private:
     // false for any other operation.
     bool ResolvePatternFill(DWORD rop, Fill& fill) const;
     DevicePen ResolvePen() const;
+    // The colour with which a raster operation leaves the destination as it was, if any.
+    static std::optional<QRgb> RopKeepsDestination(int rop);
     QImage MapColours(const QImage& rgb, int rop) const;
     void PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* path, const QRegion* region);
     // A rectangle of a fill; on an image, in bands.
@@ -370,7 +381,9 @@ private:
     // Whether a pen's pixels may be written straight into the image (a solid one-pixel pen
     // that covers what it meets, a clip of one rectangle); fills in where and what.
     bool DirectPixels(const DevicePen& pen, PixelTarget& target) const;
-    static QPainterPath WidePenArea(const QPainterPath& path, const DevicePen& pen);
+    // The area a wide pen's stroke covers; a styled pen is dashed only along what comes near
+    // `visible` (device pixels; empty: everywhere).
+    static QPainterPath WidePenArea(const QPainterPath& path, const DevicePen& pen, const QRect& visible = QRect());
     void StrokeDevicePath(const QPainterPath& path, const DevicePen& pen);
     void StrokeOutline(const QPainterPath& centred, bool curve, const DevicePen& pen,
                        const std::function<void(const QRegion&)>& beforePaint);

@@ -5,6 +5,7 @@
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
 #include "platform/LxDCShared.h"
+#include "platform/LxMath.h"
 #include "platform/LxWorkProbe.h"
 
 #include <algorithm>
@@ -43,6 +44,8 @@ constexpr int kFewRegionRects = 8;
 // Fills of an image painted through a clip region of their own (a hatch, a region of many
 // rectangles), in all contexts.
 LxWorkProbe g_clipRegionFills("LxDC.ClipRegionFills");
+// Bands of rectangles filled on images.
+LxWorkProbe g_fillBands("LxDC.FillBands");
 
 // Writes `count` pixels of one colour with four-pixel stores, the last one overlapping the one
 // before it rather than ending in a pixel loop: bars a few pixels wide are written in a couple
@@ -283,18 +286,26 @@ private:
 
 namespace {
 
+// Rows of hatch cells scanned for their lines.
+LxWorkProbe g_hatchRows("LxDC.HatchRows");
+
 // The pixels of the hatch lines inside a device box, with the cell anchored at the origin.
 QRegion HatchRegion(const QRect& box, int hatch, QPoint origin)
 {
     if (box.isEmpty())
         return {};
     const QImage cell = LxBitmap::HatchCell(hatch);
+    bool lines[8][8];
+    for (int cy = 0; cy < 8; ++cy)
+        for (int cx = 0; cx < 8; ++cx)
+            lines[cy][cx] = cell.pixelIndex(cx, cy) == 0;
     std::vector<QRect> runs;
+    g_hatchRows.Add(box.height());
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        const int cy = Mod(y - origin.y(), 8);
+        const bool* row = lines[Mod(y - origin.y(), 8)];
         int start = INT_MIN;
         for (int x = box.left(); x <= box.right() + 1; ++x) {
-            const bool line = x <= box.right() && cell.pixelIndex(Mod(x - origin.x(), 8), cy) == 0;
+            const bool line = x <= box.right() && row[Mod(x - origin.x(), 8)];
             if (line && start == INT_MIN)
                 start = x;
             else if (!line && start != INT_MIN) {
@@ -341,7 +352,12 @@ void LxDC::PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* pa
         extra = *region;
     if (fill.kind == Fill::HatchLines) {
         QRect box = rect ? *rect : path ? path->boundingRect().toAlignedRect() : region->boundingRect();
-        box = box.intersected(EffectiveClip().boundingRect());
+        box = box.intersected(ClipBounds());
+        // The lines are found pixel by pixel and painted run by run, a run in four pixels at
+        // most: more than the fill was charged for.
+        const qint64 pixels = box.isEmpty() ? 0 : qint64(box.width()) * box.height();
+        if (!Charge(pixels / kThinPixelsPerStep + pixels / 4))
+            return;
         const QRegion lines = HatchRegion(box, fill.hatch, QPoint(m_s.brushOrg.x, m_s.brushOrg.y));
         extra = useExtra ? extra.intersected(lines) : lines;
         useExtra = true;
@@ -372,13 +388,20 @@ void LxDC::PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* pa
 
 void LxDC::FillDeviceRect(const QRect& rect, const QBrush& brush)
 {
+    // Only what the clip and the device leave: the painter would throw the rest away, band by
+    // band, and the fill was charged for what is seen.
+    const QRect seen = rect & ClipBounds();
+    if (seen.isEmpty())
+        return;
     if (!m_image) {
-        m_painter.fillRect(rect, brush);
+        m_painter.fillRect(seen, brush);
         return;
     }
-    for (int top = rect.top(); top <= rect.bottom(); top += kFillBandRows)
-        m_painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(kFillBandRows, rect.bottom() + 1 - top)),
+    for (int top = seen.top(); top <= seen.bottom(); top += kFillBandRows) {
+        m_painter.fillRect(QRect(seen.left(), top, seen.width(), std::min(kFillBandRows, seen.bottom() + 1 - top)),
                            brush);
+        g_fillBands.Add();
+    }
 }
 
 bool LxDC::DirectPixels(const DevicePen& pen, PixelTarget& direct) const
@@ -415,17 +438,80 @@ void LxDC::PaintRects(const std::vector<QRect>& rects, const Ink& ink)
     }
 }
 
-// The area a wide pen's stroke covers.
-QPainterPath LxDC::WidePenArea(const QPainterPath& path, const DevicePen& pen)
+namespace {
+
+// The pieces of a path's figures that lie in the box, each with how far along its figure it
+// starts, so that a dash pattern laid along a piece continues as along the whole figure.
+struct PathPiece {
+    qreal along;
+    QPolygonF points;
+};
+
+std::vector<PathPiece> PiecesInBox(const QPainterPath& path, const QRectF& box)
+{
+    std::vector<PathPiece> pieces;
+    for (const QPolygonF& figure : path.toSubpathPolygons()) {
+        qreal along = 0;
+        bool open = false;
+        for (qsizetype i = 1; i < figure.size(); ++i) {
+            const QPointF a = figure[i - 1], b = figure[i];
+            const qreal length = std::hypot(b.x() - a.x(), b.y() - a.y());
+            qreal t0 = 0, t1 = 0;
+            if (!std::isfinite(length) || !ClipSegmentToBox(a.x(), a.y(), b.x(), b.y(), box.left(), box.top(),
+                                                            box.right(), box.bottom(), t0, t1)) {
+                open = false;
+            } else {
+                if (!open || t0 > 0) {
+                    pieces.push_back({along + t0 * length, QPolygonF{a + (b - a) * t0}});
+                    open = true;
+                }
+                pieces.back().points.append(a + (b - a) * t1);
+                open = t1 >= 1;
+            }
+            along += std::isfinite(length) ? length : 0;
+        }
+    }
+    return pieces;
+}
+
+// Dashes made for wide styled pens (outlines of their own).
+LxWorkProbe g_wideDashes("LxDC.WideDashes");
+
+}  // namespace
+
+QPainterPath LxDC::WidePenArea(const QPainterPath& path, const DevicePen& pen, const QRect& visible)
 {
     QPainterPathStroker stroker;
     stroker.setWidth(pen.width);
     stroker.setCapStyle(pen.cap);
     stroker.setJoinStyle(pen.join);
     stroker.setMiterLimit(10);
-    if (!pen.dashes.empty())
-        stroker.setDashPattern(QList<qreal>(pen.dashes.begin(), pen.dashes.end()));
-    QPainterPath outline = stroker.createStroke(path);
+    if (pen.dashes.empty()) {
+        QPainterPath outline = stroker.createStroke(path);
+        outline.setFillRule(Qt::WindingFill);
+        return outline;
+    }
+    stroker.setDashPattern(QList<qreal>(pen.dashes.begin(), pen.dashes.end()));
+    // Far enough out that no dash drawn from outside (its caps, its joins up to the miter
+    // limit) reaches what can be seen.
+    const qreal margin = 6.0 * pen.width + 4;
+    const QRectF box = QRectF(visible).adjusted(-margin, -margin, margin, margin);
+    QPainterPath outline;
+    if (visible.isEmpty() || box.contains(path.controlPointRect())) {
+        outline = stroker.createStroke(path);
+    } else {
+        // A path that runs far past the page is dashed along what comes near it only: along the
+        // rest the dashes would be made by the million and all thrown away.
+        for (const PathPiece& piece : PiecesInBox(path, box)) {
+            stroker.setDashOffset(piece.along / pen.width);
+            QPainterPath part;
+            part.addPolygon(piece.points);
+            outline.addPath(stroker.createStroke(part));
+        }
+    }
+    for (int i = 0; i < outline.elementCount(); ++i)
+        if (outline.elementAt(i).isMoveTo())
+            g_wideDashes.Add();
     outline.setFillRule(Qt::WindingFill);
     return outline;
 }
@@ -439,7 +525,7 @@ void LxDC::StrokeDevicePath(const QPainterPath& path, const DevicePen& pen)
     ApplyClip();
     m_painter.setCompositionMode(pen.ink.mode);
     if (pen.width > 1) {
-        m_painter.fillPath(WidePenArea(path, pen), pen.ink.color);
+        m_painter.fillPath(WidePenArea(path, pen, ClipBounds()), pen.ink.color);
         return;
     }
     QPen qp(pen.ink.color, pen.width);
@@ -490,8 +576,11 @@ void LxDC::StrokeOutline(const QPainterPath& centred, bool curve, const DevicePe
     }
     if (pen.kind == DevicePen::Wide) {
         if (m_image) {
-            // The pixels whose centres the stroke covers.
-            const QRegion area = pen.ink.skip ? QRegion() : LxRegion::FromPath(WidePenArea(centred, pen)).ToQRegion();
+            // The pixels whose centres the stroke covers, of those that can be seen.
+            const QRect seen = ClipBounds();
+            const QRegion area = pen.ink.skip || seen.isEmpty()
+                                     ? QRegion()
+                                     : LxRegion::FromPath(WidePenArea(centred, pen, seen), seen).ToQRegion();
             if (beforePaint)
                 beforePaint(area);
             Fill fill;
@@ -578,12 +667,19 @@ void LxDC::DrawShape(const QRegion* fillArea, const QPainterPath& fillPath, cons
         StrokeOutline(strokePath, curve, pen, {});
         return;
     }
+    // The fill's rows are made where they can be seen only.
+    const auto fillRegion = [&]() -> QRegion {
+        if (fillArea)
+            return *fillArea;
+        const QRect seen = ClipBounds();
+        return seen.isEmpty() ? QRegion() : LxRegion::FromPath(fillPath, seen).ToQRegion();
+    };
     PixelTarget direct;
     if (DirectPixels(pen, direct)) {
         // The pen covers its pixels whatever the fill left there, so the fill need not leave
         // them out.
         if (fill.kind != Fill::None) {
-            const QRegion area = fillArea ? *fillArea : LxRegion::FromPath(fillPath).ToQRegion();
+            const QRegion area = fillRegion();
             PaintFill(fill, nullptr, nullptr, &area);
         }
         StrokeOutline(strokePath, curve, pen, {});
@@ -592,7 +688,7 @@ void LxDC::DrawShape(const QRegion* fillArea, const QPainterPath& fillPath, cons
     StrokeOutline(strokePath, curve, pen, [&](const QRegion& penPixels) {
         if (fill.kind == Fill::None)
             return;
-        const QRegion area = (fillArea ? *fillArea : LxRegion::FromPath(fillPath).ToQRegion()).subtracted(penPixels);
+        const QRegion area = fillRegion().subtracted(penPixels);
         PaintFill(fill, nullptr, nullptr, &area);
     });
 }
@@ -796,8 +892,9 @@ bool LxDC::Rectangle(const LxRect& rect)
         return true;
     }
     // A solid pen's frame is four bands, each a fill of its own on a vector device; a styled
-    // one is walked.
-    const Figure outline{4, 2 * (qint64(d.width()) + d.height()), 2 * qint64(d.height())};
+    // one is walked, each side as far as it can reach the device.
+    const Figure outline =
+        MeasureFigure(QPolygon({QPoint(L, T), QPoint(R - 1, T), QPoint(R - 1, B - 1), QPoint(L, B - 1), QPoint(L, T)}));
     const bool styled = !m_s.pen.IsNull() && m_s.pen.Style() != PS_SOLID && m_s.pen.Style() != PS_INSIDEFRAME;
     const qint64 bandSteps = m_image ? kRectSteps : kVectorBandSteps;
     const qint64 frame = styled ? PenSteps(outline) : m_s.pen.IsNull() ? 0 : 4 * bandSteps;
@@ -872,12 +969,24 @@ bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
         AddToPath(shape(nullPenBox, ew / 2.0, eh / 2.0));
         return true;
     }
-    // A pen strokes the outline as a curve of four arcs. On an image the shape's region and
-    // outline are made a row and a column at a time, wherever the shape lies.
-    const Figure outline{4, 2 * (qint64(d.width()) + d.height()), 2 * qint64(d.height())};
+    const DevicePen pen = ResolvePen();
+    const int w = GetPenDeviceWidth();
+    // A one-pixel outline runs on the edge pixels of the shape's whole region, made a row and
+    // a column at a time wherever the shape lies; otherwise the fill's and the pen's rows are
+    // made where they can be seen, and a wide pen's dashes laid there only, along at most the
+    // seen area's perimeter, as the outline is convex.
+    const bool wholeOutline = !m_s.pen.IsNull() && w == 1 && (m_image || !pen.dashes.empty());
+    const QRect seen = ClipBounds();
+    const qint64 around = 2 * (qint64(d.width()) + d.height());
+    const qint64 aroundSeen = std::min(around, 2 * (qint64(seen.width()) + seen.height()) + 16 * qint64(w) + 16);
+    const Figure outline{4, wholeOutline ? around : aroundSeen, 2 * qint64(d.height())};
     qint64 steps = kCallSteps + PenSteps(outline);
+    if (wholeOutline)
+        steps += (qint64(d.width()) + d.height()) * kShapeEdgeSteps;
+    else if (m_image)
+        steps += 2 * qint64((d.adjusted(-w, -w, w, w) & seen).height()) * kShapeEdgeSteps;
     if (m_image)
-        steps += (qint64(d.width()) + d.height()) * kShapeEdgeSteps + VisiblePixels(d) / kFilledPixelsPerStep;
+        steps += VisiblePixels(d) / kFilledPixelsPerStep;
     else
         steps += outline.vertices * kVectorVertexSteps;
     if (!Charge(steps))
@@ -887,8 +996,13 @@ bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
     const Fill fill = ResolveFill(m_s.brush, m_s.rop2);
     if (m_s.pen.IsNull()) {
         if (m_image) {
-            const QRegion area = LxRegion::RoundRect(LxRect(d.left(), d.top(), d.left() + d.width() - 1,
-                                                             d.top() + d.height() - 1), ew, eh).ToQRegion();
+            const QRect seen = ClipBounds();
+            const QRegion area =
+                seen.isEmpty()
+                    ? QRegion()
+                    : LxRegion::RoundRect(LxRect(d.left(), d.top(), d.left() + d.width() - 1, d.top() + d.height() - 1),
+                                          ew, eh, seen)
+                          .ToQRegion();
             PaintFill(fill, nullptr, nullptr, &area);
         } else {
             const QPainterPath p = shape(nullPenBox, ew / 2.0, eh / 2.0);
@@ -896,16 +1010,14 @@ bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
         }
         return true;
     }
-    const DevicePen pen = ResolvePen();
-    const int w = GetPenDeviceWidth();
-    if (w == 1 && (m_image || !pen.dashes.empty())) {
+    if (wholeOutline) {
         const QRegion area =
             LxRegion::RoundRect(LxRect(d.left(), d.top(), d.left() + d.width(), d.top() + d.height()), ew, eh).ToQRegion();
         // One-pixel outlines run on the edge pixels of the shape's own region.
-        QPainterPath outline;
-        outline.addPolygon(QPolygonF(ConvexOutline(area)).translated(Centre, Centre));
+        QPainterPath loop;
+        loop.addPolygon(QPolygonF(ConvexOutline(area)).translated(Centre, Centre));
         const QPainterPath p = shape(QRectF(d).adjusted(0.5, 0.5, -0.5, -0.5), (ew - 1) / 2.0, (eh - 1) / 2.0);
-        DrawShape(&area, p, outline, false);
+        DrawShape(&area, p, loop, false);
         return true;
     }
     const bool inside = w == 1 || pen.insideFrame;

@@ -12,3 +12,9 @@ constexpr int32_t SaturateInt(int64_t value)
 {
     return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : int32_t(value);
 }
+
+// The part [t0, t1] of the segment from a to b that lies in the box from (left, top) to
+// (right, bottom); false when none. Outlines far larger than the page are cut with it to what
+// can be drawn.
+bool ClipSegmentToBox(double ax, double ay, double bx, double by, double left, double top, double right, double bottom,
+                      double& t0, double& t1);

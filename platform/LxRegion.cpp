@@ -12,15 +12,22 @@
 namespace {
 
 // Rows of spans collected top to bottom; consecutive rows with equal spans share one band,
-// which is the form a QRegion keeps internally.
+// which is the form a QRegion keeps internally. Spans are cut to the columns of `within` when
+// it is given.
 class SpanBuilder {
 public:
+    explicit SpanBuilder(const QRect& within = QRect()) : m_within(within) {}
+
     void AddRow(int y, std::vector<std::pair<int, int>>& spans)
     {
         // Sort and merge touching or overlapping spans.
         std::sort(spans.begin(), spans.end());
         std::vector<std::pair<int, int>> merged;
-        for (const auto& s : spans) {
+        for (auto s : spans) {
+            if (!m_within.isEmpty()) {
+                s.first = std::max(s.first, m_within.left());
+                s.second = std::min(s.second, m_within.right() + 1);
+            }
             if (s.second <= s.first)
                 continue;
             if (!merged.empty() && s.first <= merged.back().second)
@@ -59,6 +66,7 @@ private:
         m_band.clear();
     }
 
+    QRect m_within;
     std::vector<QRect> m_rects;
     std::vector<std::pair<int, int>> m_band;
     int m_bandTop = 0;
@@ -126,8 +134,16 @@ bool BuildEdges(const std::vector<QPolygonF>& polygons, EdgeTable& table)
     return true;
 }
 
-// Rows of polygons scanned.
+// Rows of polygons and rounded shapes scanned.
 LxWorkProbe g_rowsScanned("LxRegion.RowsScanned");
+
+// The rows [from, to) of a shape that a region made within `within` needs.
+std::pair<int, int> RowsWithin(const QRect& within)
+{
+    if (within.isEmpty())
+        return {INT_MIN, INT_MAX};
+    return {within.top(), within.bottom() + 1};
+}
 
 // Hands the spans of each row from `from` up to `to` (within the edges' rows) to `take`, top to
 // bottom, until it answers false.
@@ -177,13 +193,14 @@ void ScanRows(const EdgeTable& table, bool winding, int from, int to, Take take)
     g_rowsScanned.Add(std::max(y - firstRow, 0));
 }
 
-QRegion ScanPolygons(const std::vector<QPolygonF>& polygons, bool winding)
+QRegion ScanPolygons(const std::vector<QPolygonF>& polygons, bool winding, const QRect& within)
 {
     EdgeTable table;
     if (!BuildEdges(polygons, table))
         return {};
-    SpanBuilder builder;
-    ScanRows(table, winding, INT_MIN, INT_MAX, [&builder](int y, std::vector<std::pair<int, int>>& spans) {
+    SpanBuilder builder(within);
+    const auto [from, to] = RowsWithin(within);
+    ScanRows(table, winding, from, to, [&builder](int y, std::vector<std::pair<int, int>>& spans) {
         builder.AddRow(y, spans);
         return true;
     });
@@ -217,24 +234,28 @@ LxRegion LxRegion::Rect(const LxRect& rect)
     return LxRegion(QRegion(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1))));
 }
 
-LxRegion LxRegion::Ellipse(const LxRect& rect)
+LxRegion LxRegion::Ellipse(const LxRect& rect, const QRect& within)
 {
     const LxRect r = rect.Normalized();
-    return RoundRect(r, r.Width(), r.Height());
+    return RoundRect(r, r.Width(), r.Height(), within);
 }
 
-LxRegion LxRegion::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
+LxRegion LxRegion::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight, const QRect& within)
 {
     const LxRect r = rect.Normalized();
     if (r.IsRectEmpty())
         return {};
     const double rx = std::min<double>(std::abs(double(ellipseWidth)), r.Width()) / 2;
     const double ry = std::min<double>(std::abs(double(ellipseHeight)), r.Height()) / 2;
-    if (rx <= 0 || ry <= 0)
-        return Rect(r);
-    SpanBuilder builder;
+    if (rx <= 0 || ry <= 0) {
+        const LxRegion whole = Rect(r);
+        return within.isEmpty() ? whole : LxRegion(whole.m_region.intersected(within));
+    }
+    SpanBuilder builder(within);
     std::vector<std::pair<int, int>> spans;
-    const int top = std::max(int(r.top), -RowLimit), bottom = std::min(int(r.bottom), RowLimit);
+    const auto [from, to] = RowsWithin(within);
+    const int top = std::max({int(r.top), -RowLimit, from}), bottom = std::min({int(r.bottom), RowLimit, to});
+    g_rowsScanned.Add(std::max(bottom - top, 0));
     for (int y = top; y < bottom; ++y) {
         const double yc = y + 0.5;
         double dy = 0;
@@ -255,16 +276,17 @@ LxRegion LxRegion::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHe
     return LxRegion(builder.Finish());
 }
 
-LxRegion LxRegion::Polygon(const LxPoint* points, int count, int fillMode)
+LxRegion LxRegion::Polygon(const LxPoint* points, int count, int fillMode, const QRect& within)
 {
-    return PolyPolygon(points, &count, 1, fillMode);
+    return PolyPolygon(points, &count, 1, fillMode, within);
 }
 
-LxRegion LxRegion::PolyPolygon(const LxPoint* points, const int* counts, int polygonCount, int fillMode)
+LxRegion LxRegion::PolyPolygon(const LxPoint* points, const int* counts, int polygonCount, int fillMode,
+                               const QRect& within)
 {
     if (!points || !counts || polygonCount <= 0)
         return {};
-    return LxRegion(ScanPolygons(ToPolygons(points, counts, polygonCount), fillMode == WINDING));
+    return LxRegion(ScanPolygons(ToPolygons(points, counts, polygonCount), fillMode == WINDING, within));
 }
 
 bool LxRegion::PolygonMeetsRect(const LxPoint* points, int count, int fillMode, const LxRect& rect)
@@ -282,11 +304,11 @@ bool LxRegion::PolygonMeetsRect(const LxPoint* points, int count, int fillMode, 
     return meets;
 }
 
-LxRegion LxRegion::FromPath(const QPainterPath& path)
+LxRegion LxRegion::FromPath(const QPainterPath& path, const QRect& within)
 {
     const QList<QPolygonF> subpaths = path.toSubpathPolygons();
     std::vector<QPolygonF> polygons(subpaths.begin(), subpaths.end());
-    return LxRegion(ScanPolygons(polygons, path.fillRule() == Qt::WindingFill));
+    return LxRegion(ScanPolygons(polygons, path.fillRule() == Qt::WindingFill, within));
 }
 
 int LxRegion::Combine(const LxRegion& a, const LxRegion& b, int mode)

@@ -13,16 +13,19 @@ public:
     LxRegion() = default;
     explicit LxRegion(const QRegion& region) : m_region(region) {}
 
-    // Shapes; rectangles are normalised first.
+    // Shapes; rectangles are normalised first. With `within` (not empty) only the part of the
+    // shape inside it is made, and only its rows are scanned: a shape far larger than the page
+    // costs the rows that can be seen.
     static LxRegion Rect(const LxRect& rect);
-    static LxRegion Ellipse(const LxRect& rect);
+    static LxRegion Ellipse(const LxRect& rect, const QRect& within = QRect());
     // Corners are quarters of an ellipse of the given width and height.
-    static LxRegion RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight);
+    static LxRegion RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight, const QRect& within = QRect());
     // fillMode ALTERNATE or WINDING; fewer than 3 points give an empty region.
-    static LxRegion Polygon(const LxPoint* points, int count, int fillMode);
-    static LxRegion PolyPolygon(const LxPoint* points, const int* counts, int polygonCount, int fillMode);
+    static LxRegion Polygon(const LxPoint* points, int count, int fillMode, const QRect& within = QRect());
+    static LxRegion PolyPolygon(const LxPoint* points, const int* counts, int polygonCount, int fillMode,
+                                const QRect& within = QRect());
     // The pixels whose centres lie inside the path, by the path's fill rule.
-    static LxRegion FromPath(const QPainterPath& path);
+    static LxRegion FromPath(const QPainterPath& path, const QRect& within = QRect());
     // Polygon(points, count, fillMode).RectInRegion(rect), scanning only the rows of `rect`
     // and only up to the first pixel found in it: a hit test then costs the rows it needs, not
     // every row of a tall shape.

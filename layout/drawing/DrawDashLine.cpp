@@ -69,6 +69,13 @@ bool FindLength(const Cubic& c, double t0, double t1, int depth, double target, 
     return FindLength(a, t0, mid, depth + 1, target, sum, t) || FindLength(b, mid, t1, depth + 1, target, sum, t);
 }
 
+QRectF ControlBounds(const Cubic& c)
+{
+    const auto [left, right] = std::minmax({c.p[0].x(), c.p[1].x(), c.p[2].x(), c.p[3].x()});
+    const auto [top, bottom] = std::minmax({c.p[0].y(), c.p[1].y(), c.p[2].y(), c.p[3].y()});
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
 LxPoint Rounded(const QPointF& p)
 {
     return LxPoint(LONG(std::lround(p.x())), LONG(std::lround(p.y())));
@@ -101,6 +108,14 @@ CDrawDashLine::CDrawDashLine(LxDC* pDC, BYTE arrowBegin, BYTE arrowEnd, DWORD fl
         m_bThinPrintPen = ext.cx == ext.cy && ext.cx >= 200 && ext.cx <= 224 && pDC->LPtoDPX(m_nWidth) <= 1;
     }
     m_ellipseBounds = RECT();
+    LxRect box;
+    if (pDC->GetClipBox(box) != NULLREGION) {
+        // Far enough out that a dash's caps and joins made outside never reach what is drawn.
+        const double margin = 6.0 * std::max(m_nWidth, 1) + 8;
+        m_near = QRectF(QPointF(box.left, box.top), QPointF(box.right, box.bottom))
+                     .normalized()
+                     .adjusted(-margin, -margin, margin, margin);
+    }
 }
 
 std::vector<int> CDrawDashLine::BuildDashPattern(UINT style, int width, bool roundCaps)
@@ -179,13 +194,27 @@ void CDrawDashLine::WalkLineTo(Walker& walker, POINT to)
             return QPointF(double(from.x + sx * k), double(from.y + sy * minor));
         return QPointF(double(from.x + sx * minor), double(from.y + sy * k));
     };
-    qint64 done = 0;
+    // Dashes are made only along the steps that come near what can be drawn.
+    qint64 first = 0, last = major;
+    if (!walker.pattern.empty() && major > 0) {
+        double t0 = 0, t1 = 0;
+        if (!m_near || !ClipSegmentToBox(from.x, from.y, to.x, to.y, m_near->left(), m_near->top(), m_near->right(),
+                                         m_near->bottom(), t0, t1))
+            first = last = major;
+        else {
+            first = std::clamp<qint64>(qint64(std::floor(t0 * double(major))), 0, major);
+            last = std::clamp<qint64>(qint64(std::ceil(t1 * double(major))), first, major);
+        }
+    }
+    if (first > 0)
+        SkipTo(walker, double(first), pointAt(first));
+    qint64 done = first;
     while (!walker.pattern.empty()) {
         qint64 need = qint64(std::ceil(walker.left));
         if (need < 1)
             need = 1;
-        if (done + need > major) {
-            walker.left -= double(major - done);
+        if (done + need > last) {
+            walker.left -= double(last - done);
             break;
         }
         done += need;
@@ -193,6 +222,8 @@ void CDrawDashLine::WalkLineTo(Walker& walker, POINT to)
         walker.pos = pointAt(done);
         FinishElement(walker);
     }
+    if (last < major && !walker.pattern.empty())
+        SkipTo(walker, double(major - last), QPointF(to.x, to.y));
     walker.pos = QPointF(to.x, to.y);
     if ((walker.pattern.empty() || walker.element % 2 == 0) && m_path.currentPosition() != walker.pos)
         m_path.lineTo(walker.pos);
@@ -224,6 +255,50 @@ void CDrawDashLine::WalkBezierTo(Walker& walker, const QPointF& c1, const QPoint
     }
     m_path.cubicTo(curve.p[1], curve.p[2], curve.p[3]);
     walker.pos = curve.p[3];
+}
+
+void CDrawDashLine::SkipTo(Walker& walker, double length, const QPointF& to)
+{
+    // As the walkers do it: the element under way ends after what it has left, each later one
+    // after its length; whole patterns leave the place unchanged.
+    const std::vector<int>& pattern = walker.pattern;
+    if (!pattern.empty() && length >= walker.left) {
+        length -= std::max(walker.left, 0.0);
+        walker.element = (walker.element + 1) % pattern.size();
+        walker.left = pattern[walker.element];
+        double period = 0;
+        for (const int element : pattern)
+            period += element;
+        length = period > 0 ? std::fmod(length, period) : 0;
+        while (length >= walker.left) {
+            length -= walker.left;
+            walker.element = (walker.element + 1) % pattern.size();
+            walker.left = pattern[walker.element];
+        }
+    }
+    walker.left -= length;
+    walker.pos = to;
+    m_path.moveTo(to);
+}
+
+void CDrawDashLine::WalkBezierNear(Walker& walker, const QPointF& c1, const QPointF& c2, const QPointF& to, int depth)
+{
+    const Cubic curve{{walker.pos, c1, c2, to}};
+    const QRectF bounds = ControlBounds(curve);
+    if (walker.pattern.empty() || (m_near && m_near->contains(bounds)) || depth >= kMaxSubdivision) {
+        WalkBezierTo(walker, c1, c2, to);
+        return;
+    }
+    if (!m_near || !m_near->intersects(bounds)) {
+        double length = 0, t = 1;
+        FindLength(curve, 0, 1, 0, INFINITY, length, t);
+        SkipTo(walker, length, to);
+        return;
+    }
+    Cubic first, second;
+    SplitCubic(curve, 0.5, first, second);
+    WalkBezierNear(walker, first.p[1], first.p[2], first.p[3], depth + 1);
+    WalkBezierNear(walker, second.p[1], second.p[2], second.p[3], depth + 1);
 }
 
 void CDrawDashLine::StrokeOutline(LxDC* pDC, int widen, UINT caps, UINT joins)
@@ -413,7 +488,7 @@ void CDrawDashLine::DrawRoundRect(LxDC* pDC, const RECT& rect, POINT corner)
     const auto arc = [&](QPointF a, QPointF c1, QPointF c2, QPointF b) {
         Walker walker;
         StartFigure(walker, Rounded(a));
-        WalkBezierTo(walker, c1, c2, b);
+        WalkBezierNear(walker, c1, c2, b);
     };
     const double l = in.left, t = in.top, rr = in.right, b = in.bottom;
     arc({rr - rx, t}, {rr - rx + kx, t}, {rr, t + ry - ky}, {rr, t + ry});
@@ -449,8 +524,8 @@ void CDrawDashLine::DrawEllipse(LxDC* pDC, const RECT& rect)
     Walker walker;
     StartFigure(walker, m_ellipse[0]);
     for (int i = 1; i + 2 < 13; i += 3) {
-        WalkBezierTo(walker, QPointF(m_ellipse[i].x, m_ellipse[i].y), QPointF(m_ellipse[i + 1].x, m_ellipse[i + 1].y),
-                     QPointF(m_ellipse[i + 2].x, m_ellipse[i + 2].y));
+        WalkBezierNear(walker, QPointF(m_ellipse[i].x, m_ellipse[i].y), QPointF(m_ellipse[i + 1].x, m_ellipse[i + 1].y),
+                       QPointF(m_ellipse[i + 2].x, m_ellipse[i + 2].y));
     }
     StrokeOutline(pDC, 0, m_bRoundCaps ? PS_ENDCAP_ROUND : PS_ENDCAP_FLAT, PS_JOIN_MITER);
 }

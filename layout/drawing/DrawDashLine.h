@@ -9,6 +9,7 @@
 
 #include <QPainterPath>
 
+#include <optional>
 #include <vector>
 
 class CLxDoc;
@@ -48,6 +49,11 @@ private:
     void StartFigure(Walker& walker, POINT start);
     void WalkLineTo(Walker& walker, POINT to);
     void WalkBezierTo(Walker& walker, const QPointF& c1, const QPointF& c2, const QPointF& to);
+    // A curve dashed where it comes near what can be drawn; elsewhere the pattern only moves on.
+    void WalkBezierNear(Walker& walker, const QPointF& c1, const QPointF& c2, const QPointF& to, int depth = 0);
+    // The pattern moved on by `length` without making dashes, and the figure taken up again
+    // at `to`.
+    void SkipTo(Walker& walker, double length, const QPointF& to);
     void FinishElement(Walker& walker);
     void StrokeOutline(LxDC* pDC, int widen, UINT caps, UINT joins);
     void DashPolyline(const POINT* points, int count, bool closed);
@@ -66,6 +72,10 @@ private:
     // The Bézier points of one ellipse (start point and four quarter arcs) and their bounds.
     POINT m_ellipse[13] = {};
     RECT m_ellipseBounds;
+
+    // The logical box in which dashes are made: what can be drawn, widened so that no dash
+    // made outside reaches it; nothing when nothing can be drawn.
+    std::optional<QRectF> m_near;
 
     QPainterPath m_path;
     std::vector<QPainterPath> m_outlines;

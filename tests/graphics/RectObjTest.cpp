@@ -3,12 +3,14 @@
 #include "ShapeObjectSupport.h"
 
 #include "common/GoldenImage.h"
+#include "common/PageWorkBound.h"
 #include "graphics/GrpObj.h"
 #include "graphics/PolyObj.h"
 #include "graphics/RectObj.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxDC.h"
+#include "platform/LxWorkProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,13 @@ TEST_F(RectObjTest, ShapeHitTest)
         obj.m_nShape = c.shape;
         EXPECT_EQ(bool(obj.Intersects(c.test)), c.hit) << c.shape << " " << c.test.left << "," << c.test.top;
     }
+    // A label's extent meets an ellipse far larger than the label at the label's rows.
+    CRectObj far(RECT(-100000, -100000, 100000, 100000));
+    far.m_nShape = CRectObj::ELLIPSE;
+    const qint64 before = LxWorkProbe::Read("LxRegion.RowsScanned");
+    EXPECT_TRUE(far.Intersects(RECT(0, 0, 680, 2000)));
+    EXPECT_FALSE(far.Intersects(RECT(-100000, -100000, -99000, -99000)));
+    EXPECT_LE(LxWorkProbe::Read("LxRegion.RowsScanned") - before, 2000 + 1000);
 }
 
 TEST_F(RectObjTest, ArchiveRecord)
@@ -272,6 +281,42 @@ TEST_F(RectObjTest, ShapesMatchTheirGoldenImage)
     static_cast<CGrpObj*>(group.get())->AddObject(line);
     group->Draw(&dc, LxDraw::DottedFrame);
     EXPECT_TRUE(GoldenImage::Matches(image, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("shapes"), {2, 0.001}));
+}
+
+// Pattern fills of shapes 200,000 device pixels a side around a 96 x 64 page whose drawing
+// may take a small page's work: the shapes' rows are made where the page shows them (for the
+// pattern and for the brush's fill of the rounded shapes), and the page is filled.
+TEST_F(RectObjTest, PatternFillsFarLargerThanThePageScanTheRowsThatCanBeSeen)
+{
+    const PageWorkBound bound(20000);
+    const RECT far(-100000, -100000, 100000, 100000);
+    const auto draw = [](CLxObj& obj) {
+        QImage image(QSize(96, 64), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(image, 96, 96);
+        obj.m_pen = LOGPEN{PS_NULL, {0, 0}, 0};
+        obj.m_brush = LOGBRUSH{BS_PATTERN, RGB(200, 0, 0), 5};
+        obj.m_nFillKind = LxFill::Pattern;
+        obj.m_clrBack = RGB(255, 255, 255);
+        const qint64 before = LxWorkProbe::Read("LxRegion.RowsScanned");
+        obj.Draw(&dc, 0);
+        EXPECT_FALSE(dc.Stopped());
+        QImage white(image.size(), image.format());
+        white.fill(Qt::white);
+        EXPECT_NE(image, white);
+        return LxWorkProbe::Read("LxRegion.RowsScanned") - before;
+    };
+    for (const int shape : {CRectObj::ROUNDRECTANGLE, CRectObj::ELLIPSE}) {
+        SCOPED_TRACE(shape);
+        CRectObj obj(far);
+        obj.m_nShape = shape;
+        EXPECT_LE(draw(obj), 2 * 64);
+    }
+    CPolyObj polygon(RECT(0, 0, 0, 0));
+    polygon.m_nKind = CPolyObj::Polygon;
+    for (const POINT& p : {POINT(-100000, -100000), POINT(100000, 0), POINT(-100000, 100000)})
+        polygon.AddPoint(p, nullptr, FALSE);
+    EXPECT_LE(draw(polygon), 64);
 }
 
 }  // namespace

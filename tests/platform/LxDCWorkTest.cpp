@@ -5,6 +5,7 @@
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"
 #include "platform/LxRegion.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -216,4 +217,167 @@ TEST(LxDCWork, BandsCountOnTheirPageAndTheNextPageStartsAgain)
         EXPECT_FALSE(page.Stopped());
         EXPECT_EQ(page.PageWork(), 0);
     }
+}
+
+// ---- Shapes far larger than the page: the work is what can be seen --------------------------
+
+namespace {
+
+// A 64 x 48 page whose drawing may take a small page's work only: a shape far larger than the
+// page has to be cut to it before anything is made, or it is refused.
+constexpr int kPageWidth = 64, kPageHeight = 48;
+constexpr qint64 kSmallPageWork = 20000;
+// A shape 4,000 pages tall, reaching far past every side.
+constexpr int kFar = 100000;
+
+struct FarCall {
+    const char* name;
+    std::function<void(LxDC&)> draw;
+};
+
+qint64 ProbeGrowth(const char* probe, const std::function<void()>& draw)
+{
+    const qint64 before = LxWorkProbe::Read(probe);
+    draw();
+    return LxWorkProbe::Read(probe) - before;
+}
+
+// Draws on an image page, which must come out drawn (its middle red) and not stopped.
+qint64 CountOnImage(const char* probe, const FarCall& call, LxPen pen)
+{
+    const PageWorkBound bound(kSmallPageWork);
+    QImage img = WhitePage(kPageWidth, kPageHeight);
+    LxDC dc = LxDC::ForImage(img, 96, 96);
+    dc.SelectPen(pen);
+    dc.SelectBrush(LxBrush::Solid(WorkRed));
+    dc.IntersectClipRect(LxRect(0, 0, kPageWidth, kPageHeight));
+    const qint64 count = ProbeGrowth(probe, [&] { call.draw(dc); });
+    EXPECT_FALSE(dc.Stopped());
+    EXPECT_NE(img, WhitePage(kPageWidth, kPageHeight));
+    return count;
+}
+
+}  // namespace
+
+TEST(LxDCWork, AFillFarLargerThanThePageFillsTheBandsThatCanBeSeen)
+{
+    const LxRect far(-kFar, -kFar, kFar, kFar);
+    const std::vector<FarCall> calls = {
+        {"FillRect", [far](LxDC& dc) { dc.FillRect(far, LxBrush::Solid(WorkRed)); }},
+        {"PatBlt", [](LxDC& dc) { dc.PatBlt(-kFar, -kFar, 2 * kFar, 2 * kFar, PATCOPY); }},
+        {"FrameRect", [](LxDC& dc) { dc.FrameRect(LxRect(-kFar, 10, kFar, 30), LxBrush::Solid(WorkRed)); }},
+        {"FillRgn", [far](LxDC& dc) { dc.FillRgn(LxRegion::Rect(far), LxBrush::Solid(WorkRed)); }},
+        {"Rectangle", [far](LxDC& dc) { dc.Rectangle(far); }},
+    };
+    // Bands of 32 rows: the page's 48 rows are two.
+    for (const FarCall& call : calls) {
+        SCOPED_TRACE(call.name);
+        EXPECT_LE(CountOnImage("LxDC.FillBands", call, LxPen::Null()), 2);
+    }
+}
+
+TEST(LxDCWork, AShapeFarLargerThanThePageScansTheRowsThatCanBeSeen)
+{
+    const std::vector<LxPoint> triangle = {{-kFar, -kFar}, {kFar, 0}, {-kFar, kFar}};
+    // An open figure whose first line crosses the page.
+    const std::vector<LxPoint> corner = {{-kFar, -kFar}, {kFar, kFar}, {-kFar, kFar}};
+    const auto polyline = [corner](LxDC& dc) { dc.Polyline(corner.data(), 3); };
+    const std::vector<FarCall> calls = {
+        {"Ellipse", [](LxDC& dc) { dc.Ellipse(LxRect(-kFar, -kFar, kFar, 24)); }},
+        {"RoundRect", [](LxDC& dc) { dc.RoundRect(LxRect(-kFar, -kFar, kFar, kFar), 1000, 1000); }},
+        {"Polygon", [triangle](LxDC& dc) { dc.Polygon(triangle.data(), 3); }},
+        {"Polyline", polyline},
+        {"StrokeAndFillPath",
+         [triangle](LxDC& dc) {
+             dc.BeginPath();
+             dc.Polygon(triangle.data(), 3);
+             dc.EndPath();
+             dc.StrokeAndFillPath();
+         }},
+    };
+    // Each shape's fill and its wide pen make regions of the page's rows and a few beyond
+    // (the pen's width), where the whole shape has 200,000.
+    for (const LxPen& pen : {LxPen::Null(), LxPen(PS_SOLID, 5, WorkBlack), LxPen(PS_DASH, 4, WorkBlack)}) {
+        for (const FarCall& call : calls) {
+            if (pen.IsNull() && std::string_view(call.name) == "Polyline")
+                continue;
+            SCOPED_TRACE(testing::Message() << call.name << " pen " << pen.Width() << " style " << pen.Style());
+            EXPECT_LE(CountOnImage("LxRegion.RowsScanned", call, pen), 2 * (kPageHeight + 12));
+        }
+    }
+}
+
+TEST(LxDCWork, AWideStyledPenFarLargerThanThePageDashesWhatCanBeSeen)
+{
+    const std::vector<LxPoint> zigzag = {{-kFar, 10}, {kFar, 20}, {-kFar, 30}, {kFar, 40}};
+    const std::vector<FarCall> calls = {
+        {"Ellipse", [](LxDC& dc) { dc.Ellipse(LxRect(-kFar, -kFar, kFar, 24)); }},
+        {"Rectangle", [](LxDC& dc) { dc.Rectangle(LxRect(-kFar, 20, kFar, kFar)); }},
+        {"Polyline", [zigzag](LxDC& dc) { dc.Polyline(zigzag.data(), 4); }},
+    };
+    // Dashes of 3 x 4 pixels and gaps of 4: the page's width holds about 6 of each line.
+    const LxPen dashed(PS_DASH, 4, WorkBlack);
+    for (const FarCall& call : calls) {
+        SCOPED_TRACE(call.name);
+        EXPECT_LE(CountOnImage("LxDC.WideDashes", call, dashed), 60);
+        // A vector device makes the same dashes and writes them as one outline.
+        const PageWorkBound bound(kSmallPageWork);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(96);
+        // The page's 64 x 48 pixels at 96 dpi.
+        writer.setPageSize(QPageSize(QSizeF(48, 36), QPageSize::Point));
+        writer.setPageMargins(QMarginsF());
+        LxDC dc = LxDC::ForPrinter(writer, 96, 96);
+        dc.SelectPen(dashed);
+        dc.SelectBrush(LxBrush::Null());
+        dc.IntersectClipRect(LxRect(0, 0, kPageWidth, kPageHeight));
+        EXPECT_LE(ProbeGrowth("LxDC.WideDashes", [&] { call.draw(dc); }), 60);
+        EXPECT_FALSE(dc.Stopped());
+    }
+}
+
+TEST(LxDCWork, AHatchUnderARasterOperationIsScannedOnlyWhereItIsCharged)
+{
+    const auto hatchedPage = [](const std::function<void(LxDC&)>& draw, bool& stopped) {
+        QImage img = WhitePage(kPageWidth, kPageHeight);
+        LxDC dc = LxDC::ForImage(img, 96, 96);
+        dc.SelectPen(LxPen::Null());
+        dc.SelectBrush(LxBrush::Hatched(HS_DIAGCROSS, WorkRed));
+        dc.SetBkMode(TRANSPARENT);
+        draw(dc);
+        stopped = dc.Stopped();
+        return img;
+    };
+    const LxRect far(-kFar, -kFar, kFar, kFar);
+    bool stopped = false;
+    // The masked drawing's operations each leave the destination alone in one colour: the
+    // hatch is a texture, scanned nowhere, and it reaches the page.
+    QImage img;
+    EXPECT_EQ(ProbeGrowth("LxDC.HatchRows",
+                          [&] {
+                              img = hatchedPage(
+                                  [&](LxDC& dc) { dc.DrawMasked(R2_MASKPEN, true, [&] { dc.Rectangle(far); }); },
+                                  stopped);
+                          }),
+              0);
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(LxColor::FromQRgb(img.pixel(8, 8)), WorkRed);
+    EXPECT_EQ(LxColor::FromQRgb(img.pixel(9, 8)), WorkWhite);
+    // An operation without such a colour paints through the lines it finds pixel by pixel: on a
+    // page that may take the rectangle but not that scan, it stops before scanning a row.
+    const PageWorkBound bound(200);
+    EXPECT_EQ(ProbeGrowth("LxDC.HatchRows",
+                          [&] {
+                              img = hatchedPage(
+                                  [&](LxDC& dc) {
+                                      dc.SetROP2(R2_NOTMASKPEN);
+                                      dc.Rectangle(far);
+                                  },
+                                  stopped);
+                          }),
+              0);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(img, WhitePage(kPageWidth, kPageHeight));
 }

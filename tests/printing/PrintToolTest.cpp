@@ -745,13 +745,14 @@ TEST_F(PrintToolTest, ALabelThatPassesItsDrawingBoundIsNotPrinted)
 {
     CLxDoc doc;
     CLayoutPage* page = LabelPage(doc);
-    // A square, then an ellipse no page could hold (its outline alone passes the bound), in a
-    // group.
+    // A square, then an ellipse no page could hold, in a group: its dotted one-pixel outline is
+    // walked pixel by pixel all round, and that alone passes the bound (a wide pen's would be
+    // drawn only where the page shows it).
     auto group = MakeLxObj<CGrpObj>();
     for (const RECT& r : {RECT(60, 60, 900, 300), RECT(-(1 << 29), -(1 << 29), 1 << 29, 1 << 29)}) {
         auto* obj = new CRectObj(r);  // NOLINT(cppcoreguidelines-owning-memory)
         obj->m_nShape = r.left < 0 ? CRectObj::ELLIPSE : CRectObj::RECTANGLE;
-        obj->m_pen = LOGPEN{PS_SOLID, {10, 10}, RGB(0, 0, 0)};
+        obj->m_pen = r.left < 0 ? LOGPEN{PS_DOT, {1, 1}, RGB(0, 0, 0)} : LOGPEN{PS_SOLID, {10, 10}, RGB(0, 0, 0)};
         group->AddObject(obj);
     }
     group->SetDocument(&doc);

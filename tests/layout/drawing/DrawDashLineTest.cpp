@@ -10,7 +10,9 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -296,3 +298,71 @@ TEST(Arrows, PolylineHeadsCentreOnTheEnds)
 }
 
 }  // namespace
+
+namespace {
+
+// The figures of a path that lie in the box, each cut to it.
+std::vector<QPolygonF> FiguresIn(const QPainterPath& path, const QRectF& box)
+{
+    std::vector<QPolygonF> in;
+    for (const QPolygonF& figure : path.toSubpathPolygons())
+        // Level and upright figures have bounds without area.
+        if (figure.boundingRect().adjusted(-0.5, -0.5, 0.5, 0.5).intersects(box))
+            in.push_back(figure);
+    return in;
+}
+
+}  // namespace
+
+TEST(DashLine, OutlinesFarLargerThanTheCanvasAreDashedNearItOnly)
+{
+    // A 200 x 120 canvas and outlines 2,000,000 units across: the dashes made are those near
+    // the canvas, and there they lie where dashing the whole outline puts them.
+    Canvas c;
+    c.dc.SelectPen(LxPen(PS_DASH, 3, 0));
+    c.dc.SelectBrush(LxBrush::Null());
+    const QRectF canvas(0, 0, 200, 120);
+    struct Case {
+        const char* name;
+        std::function<void(CDrawDashLine&)> draw;
+        size_t made;  // figures at most
+    };
+    // The line starts 1,000,008 units before the canvas, a whole number of 24-unit patterns.
+    const Case cases[] = {
+        {"line", [&](CDrawDashLine& d) { d.DrawLine(&c.dc, POINT(-1000008, 60), POINT(1000000, 60)); }, 20},
+        {"polyline",
+         [&](CDrawDashLine& d) {
+             const POINT zigzag[] = {{-1000008, 20}, {1000000, 20}, {1000000, 100}, {-1000000, 100}};
+             d.DrawPolyline(&c.dc, zigzag, 4);
+         },
+         40},
+        {"ellipse", [&](CDrawDashLine& d) { d.DrawEllipse(&c.dc, RECT(-1000000, 10, 1000000, 2000010)); }, 40},
+        {"rounded box",
+         [&](CDrawDashLine& d) { d.DrawRoundRect(&c.dc, RECT(-1000000, 10, 1000000, 2000010), POINT(400, 400)); }, 40},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CDrawDashLine dash(&c.dc, 0, 0, 0, nullptr);
+        k.draw(dash);
+        size_t figures = 0, inCanvas = 0;
+        for (const QPainterPath& outline : dash.Outlines()) {
+            figures += size_t(outline.toSubpathPolygons().size());
+            inCanvas += FiguresIn(outline, canvas).size();
+        }
+        EXPECT_LE(figures, k.made);
+        EXPECT_GE(inCanvas, 5u);
+    }
+    // The line's dashes in the canvas keep the phase of the whole line: 18 on, 6 off from x 0.
+    CDrawDashLine line(&c.dc, 0, 0, 0, nullptr);
+    line.DrawLine(&c.dc, POINT(-1000008, 60), POINT(1000000, 60));
+    const std::vector<QPolygonF> seen = FiguresIn(line.Outlines()[0], canvas);
+    ASSERT_GE(seen.size(), 2u);
+    const auto at = [&](double x) {
+        return std::find_if(seen.begin(), seen.end(), [x](const QPolygonF& f) {
+                   return std::abs(f.first().x() - x) < 0.5 && std::abs(f.last().x() - (x + 18)) < 0.5;
+               }) != seen.end();
+    };
+    EXPECT_TRUE(at(0));
+    EXPECT_TRUE(at(24));
+    EXPECT_TRUE(at(168));
+}
