@@ -35,11 +35,52 @@ endfunction()
 # than its one run saves, in every configuration. Its output does not depend on it.
 function(cardeno_build_tool target)
   target_compile_options(${target} PRIVATE -O0)
+  set_target_properties(${target} PROPERTIES CARDENO_BUILD_TOOL ON)
 endfunction()
 
-# What every library of ours has, whichever way it is made.
+# The Qt and standard headers that nearly every unit includes, parsed once per build into a
+# precompiled header instead of once per unit or unity batch: they took a sixth of a batch's
+# compile time, and GoogleTest's headers as much again in a test batch. GCC takes a
+# precompiled header only where the optimisation level matches, so each kind of code has its
+# own: LIBRARY for the libraries, PLAIN for the tools and TEST for the tests (which the test
+# configuration compiles without optimisation). Off with clang (the fuzz configuration).
+set(CARDENO_PCH_HEADERS
+  <algorithm> <functional> <memory> <optional> <vector>
+  <QByteArray> <QString> <QStringList> <QHash> <QFile> <QDir> <QImage> <QPainter> <QWidget>)
+
+# Makes the target whose precompiled header the code of that kind reuses. LIBS are linked for
+# their headers only; HEADERS come after the common ones.
+function(cardeno_pch_origin kind)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+  if(NOT CARDENO_PCH)
+    return()
+  endif()
+  set(_src ${CMAKE_BINARY_DIR}/cardeno_pch.cpp)
+  file(CONFIGURE OUTPUT ${_src} CONTENT "// Compiles nothing: its targets make the precompiled headers.\n")
+  string(TOLOWER "cardeno_pch_${kind}" _origin)
+  add_library(${_origin} OBJECT ${_src})
+  set_target_properties(${_origin} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${_origin} PRIVATE Qt6::Widgets Qt6::PrintSupport ${ARG_LIBS})
+  target_precompile_headers(${_origin} PRIVATE ${CARDENO_PCH_HEADERS} ${ARG_HEADERS})
+  if(NOT kind STREQUAL "LIBRARY")
+    target_compile_options(${_origin} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  endif()
+  if(kind STREQUAL "TEST")
+    cardeno_test_code(${_origin})
+  endif()
+endfunction()
+
+# Lets target use the precompiled header of its kind (cardeno_pch_origin).
+function(cardeno_precompiled target kind)
+  if(CARDENO_PCH)
+    string(TOLOWER "cardeno_pch_${kind}" _origin)
+    target_precompile_headers(${target} REUSE_FROM ${_origin})
+  endif()
+endfunction()
+
 function(cardeno_library_properties name)
   cardeno_unity(${name})
+  cardeno_precompiled(${name} LIBRARY)
   if(CARDENO_SHARED)
     # A shared library resolves everything against the libraries below it; nothing may be
     # left for the program to supply.
@@ -87,6 +128,7 @@ function(cardeno_test name)
   # they test keep the configuration's optimisation.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   cardeno_test_code(${name})
+  cardeno_precompiled(${name} TEST)
   if(CARDENO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # g++ takes every file of a batch for a header, and warns when a class there derives from a
     # type of an anonymous namespace, as every test of a fixture does.
