@@ -39,19 +39,18 @@ function(cardeno_build_tool target)
 endfunction()
 
 # The Qt and standard headers that nearly every unit includes, parsed once per build into a
-# precompiled header instead of once per unit or unity batch: they took a sixth of a batch's
-# compile time, and GoogleTest's headers as much again in a test batch. GCC takes a
-# precompiled header only where the optimisation level matches, so each kind of code has its
-# own: LIBRARY for the libraries, PLAIN for the tools and TEST for the tests (which the test
-# configuration compiles without optimisation). Off with clang (the fuzz configuration).
+# precompiled header instead of once per unit or unity batch: a library's batches compile in
+# about a quarter less time. GCC takes a precompiled header only where the optimisation level
+# matches, so each kind of code has its own: LIBRARY for the libraries and PLAIN for the tools
+# (which the test configuration compiles without optimisation). The tests' own batches gained
+# nothing from one, and a unit of moc's output takes longer to load the header than to compile
+# without it. Off with clang (the fuzz configuration).
 set(CARDENO_PCH_HEADERS
   <algorithm> <functional> <memory> <optional> <vector>
   <QByteArray> <QString> <QStringList> <QHash> <QFile> <QDir> <QImage> <QPainter> <QWidget>)
 
-# Makes the target whose precompiled header the code of that kind reuses. LIBS are linked for
-# their headers only; HEADERS come after the common ones.
+# Makes the target whose precompiled header the code of that kind reuses.
 function(cardeno_pch_origin kind)
-  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
   if(NOT CARDENO_PCH)
     return()
   endif()
@@ -60,21 +59,22 @@ function(cardeno_pch_origin kind)
   string(TOLOWER "cardeno_pch_${kind}" _origin)
   add_library(${_origin} OBJECT ${_src})
   set_target_properties(${_origin} PROPERTIES AUTOMOC OFF)
-  target_link_libraries(${_origin} PRIVATE Qt6::Widgets Qt6::PrintSupport ${ARG_LIBS})
-  target_precompile_headers(${_origin} PRIVATE ${CARDENO_PCH_HEADERS} ${ARG_HEADERS})
-  if(NOT kind STREQUAL "LIBRARY")
+  target_link_libraries(${_origin} PRIVATE Qt6::Widgets Qt6::PrintSupport)
+  target_precompile_headers(${_origin} PRIVATE ${CARDENO_PCH_HEADERS})
+  if(kind STREQUAL "PLAIN")
     target_compile_options(${_origin} PRIVATE $<$<CONFIG:Debug>:-O0>)
-  endif()
-  if(kind STREQUAL "TEST")
-    cardeno_test_code(${_origin})
   endif()
 endfunction()
 
-# Lets target use the precompiled header of its kind (cardeno_pch_origin).
+# Lets target use the precompiled header of its kind (cardeno_pch_origin), except in the unit
+# of its moc output.
 function(cardeno_precompiled target kind)
   if(CARDENO_PCH)
     string(TOLOWER "cardeno_pch_${kind}" _origin)
     target_precompile_headers(${target} REUSE_FROM ${_origin})
+    get_target_property(_binary ${target} BINARY_DIR)
+    set_source_files_properties(${_binary}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
@@ -128,7 +128,6 @@ function(cardeno_test name)
   # they test keep the configuration's optimisation.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   cardeno_test_code(${name})
-  cardeno_precompiled(${name} TEST)
   if(CARDENO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # g++ takes every file of a batch for a header, and warns when a class there derives from a
     # type of an anonymous namespace, as every test of a fixture does.
