@@ -35,52 +35,11 @@ endfunction()
 # than its one run saves, in every configuration. Its output does not depend on it.
 function(cardeno_build_tool target)
   target_compile_options(${target} PRIVATE -O0)
-  set_target_properties(${target} PROPERTIES CARDENO_BUILD_TOOL ON)
 endfunction()
 
-# The Qt and standard headers that nearly every unit includes, parsed once per build into a
-# precompiled header instead of once per unit or unity batch: a library's batches compile in
-# about a quarter less time. GCC takes a precompiled header only where the optimisation level
-# matches, so each kind of code has its own: LIBRARY for the libraries and PLAIN for the tools
-# (which the test configuration compiles without optimisation). The tests' own batches gained
-# nothing from one, and a unit of moc's output takes longer to load the header than to compile
-# without it. Off with clang (the fuzz configuration).
-set(CARDENO_PCH_HEADERS
-  <algorithm> <functional> <memory> <optional> <vector>
-  <QByteArray> <QString> <QStringList> <QHash> <QFile> <QDir> <QImage> <QPainter> <QWidget>)
-
-# Makes the target whose precompiled header the code of that kind reuses.
-function(cardeno_pch_origin kind)
-  if(NOT CARDENO_PCH)
-    return()
-  endif()
-  set(_src ${CMAKE_BINARY_DIR}/cardeno_pch.cpp)
-  file(CONFIGURE OUTPUT ${_src} CONTENT "// Compiles nothing: its targets make the precompiled headers.\n")
-  string(TOLOWER "cardeno_pch_${kind}" _origin)
-  add_library(${_origin} OBJECT ${_src})
-  set_target_properties(${_origin} PROPERTIES AUTOMOC OFF)
-  target_link_libraries(${_origin} PRIVATE Qt6::Widgets Qt6::PrintSupport)
-  target_precompile_headers(${_origin} PRIVATE ${CARDENO_PCH_HEADERS})
-  if(kind STREQUAL "PLAIN")
-    target_compile_options(${_origin} PRIVATE $<$<CONFIG:Debug>:-O0>)
-  endif()
-endfunction()
-
-# Lets target use the precompiled header of its kind (cardeno_pch_origin), except in the unit
-# of its moc output.
-function(cardeno_precompiled target kind)
-  if(CARDENO_PCH)
-    string(TOLOWER "cardeno_pch_${kind}" _origin)
-    target_precompile_headers(${target} REUSE_FROM ${_origin})
-    get_target_property(_binary ${target} BINARY_DIR)
-    set_source_files_properties(${_binary}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
-                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  endif()
-endfunction()
-
+# What every library of ours has, whichever way it is made.
 function(cardeno_library_properties name)
   cardeno_unity(${name})
-  cardeno_precompiled(${name} LIBRARY)
   if(CARDENO_SHARED)
     # A shared library resolves everything against the libraries below it; nothing may be
     # left for the program to supply.
