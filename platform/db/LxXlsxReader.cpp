@@ -199,7 +199,7 @@ bool ReadNumber(const QString& text, double& out)
 {
     // Every number cell comes here: a short one is converted on the stack.
     const QStringView v = QStringView(text).trimmed();
-    char buffer[64];
+    char buffer[64] = {};
     QByteArray longer;
     const char* a = buffer;
     if (v.size() <= qsizetype(sizeof buffer)) {
