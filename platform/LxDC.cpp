@@ -4,6 +4,7 @@
 #include "platform/LxColor.h"
 #include "platform/LxCosmeticDashes.h"
 #include "platform/LxDCShared.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QPagedPaintDevice>
 #include <QPolygon>
@@ -22,6 +23,9 @@ namespace {
 // renderer that smooths low magnifications of pattern cells still shows crisp pixels.
 constexpr int VectorPatternScale = 8;
 constexpr qint64 VectorPatternMaxPixels = 128 * 128;
+
+// The rectangles of the clips given to the painter: a vector device writes each of them.
+LxWorkProbe g_clipRectsSet("LxDC.ClipRectsSet");
 
 // Dash patterns of wide styled pens, in pen widths (one-pixel pens: LxCosmeticDashes).
 const std::vector<qreal>& WideDashes(UINT style)
@@ -702,11 +706,21 @@ void LxDC::UpdateClip()
         };
         if (serves(m_paintHasClip, m_paintClip))
             return;
+        // A clip of many rectangles (the rows of a round paper) is given only where the ink
+        // falls: a vector device writes the whole clip each time it changes, and the objects of
+        // a page change it at every object. The next drawing weighs the clip again.
+        const auto give = [this, &ink](bool hasClip, const QRegion& clip) {
+            SetPaintClip(hasClip, hasClip && clip.rectCount() > 1 ? clip.intersected(ink) : clip);
+        };
         for (const State& saved : m_saved) {
             if (serves(saved.hasClip, saved.clip)) {
-                SetPaintClip(saved.hasClip, saved.clip);
+                give(saved.hasClip, saved.clip);
                 return;
             }
+        }
+        if (m_s.hasClip && m_s.clip.rectCount() > 1) {
+            give(true, m_s.clip);
+            return;
         }
     }
     SetPaintClip(m_s.hasClip, m_s.clip);
@@ -728,12 +742,14 @@ void LxDC::SetPaintClip(bool hasClip, const QRegion& clip)
     // transform that the clip is set under.
     EndTextState();
     m_painter.setTransform(m_deviceToPaint);
-    if (hasClip)
+    if (hasClip) {
+        g_clipRectsSet.Add(clip.rectCount());
         m_painter.setClipRegion(clip);
-    else
+    } else {
         // Not setClipping(false): the raster engine then leaves the next region it is given
         // switched off as well.
         m_painter.setClipRegion(QRegion(), Qt::NoClip);
+    }
     m_paintClipKnown = true;
     m_paintHasClip = hasClip;
     m_paintClip = clip;

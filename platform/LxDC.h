@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -469,11 +470,14 @@ private:
         bool SameAs(const PreparedPicture& other) const;
     };
     std::deque<PreparedPicture> m_prepared;
-    // A vector device's images drawn whole, by their pixels; the oldest make room.
+    // A vector device's images drawn whole, by their pixels; the oldest make room. The images
+    // found to hold the same pixels are known by their keys after that, without hashing again.
     struct DrawnImage {
         size_t hash;
         QImage image;
+        std::vector<qint64> keys;
     };
     std::deque<DrawnImage> m_drawn;
+    std::unordered_map<qint64, const QImage*> m_drawnKeys;
     qint64 m_drawnBytes = 0;
 };

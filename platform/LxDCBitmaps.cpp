@@ -214,6 +214,8 @@ LxWorkProbe g_picturesPrepared("LxDC.PicturesPrepared");
 // A vector device's images kept for drawing again: a page background or pattern, drawn anew
 // alike on every label of a print, is one image of at most a label's size.
 constexpr qint64 kKeptDrawnBytes = qint64(64) << 20;
+// The bytes of the images a vector device hashed to find one it was given before.
+LxWorkProbe g_drawnBytesHashed("LxDC.DrawnBytesHashed");
 
 }  // namespace
 
@@ -518,16 +520,28 @@ const QImage& LxDC::SameAsDrawn(const QImage& image)
     const qint64 bytes = image.sizeInBytes();
     if (bytes > kKeptDrawnBytes)
         return image;
+    // The same image drawn by many objects is known by its key: its pixels are hashed once.
+    const qint64 key = image.cacheKey();
+    if (const auto known = m_drawnKeys.find(key); known != m_drawnKeys.end())
+        return *known->second;
+    g_drawnBytesHashed.Add(bytes);
     const size_t hash = qHashBits(image.constBits(), size_t(bytes));
-    for (const DrawnImage& kept : m_drawn)
-        if (kept.hash == hash && kept.image == image)
+    for (DrawnImage& kept : m_drawn)
+        if (kept.hash == hash && kept.image == image) {
+            kept.keys.push_back(key);
+            m_drawnKeys.emplace(key, &kept.image);
             return kept.image;
+        }
     while (!m_drawn.empty() && m_drawnBytes + bytes > kKeptDrawnBytes) {
         m_drawnBytes -= m_drawn.front().image.sizeInBytes();
+        for (const qint64 gone : m_drawn.front().keys)
+            m_drawnKeys.erase(gone);
         m_drawn.pop_front();
     }
     m_drawnBytes += bytes;
-    m_drawn.push_back({hash, image});
+    // A deque keeps its elements in place as it grows at the back and shrinks at the front.
+    m_drawn.push_back({hash, image, {key}});
+    m_drawnKeys.emplace(key, &m_drawn.back().image);
     return m_drawn.back().image;
 }
 

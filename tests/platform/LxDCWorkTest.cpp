@@ -381,3 +381,83 @@ TEST(LxDCWork, AHatchUnderARasterOperationIsScannedOnlyWhereItIsCharged)
     EXPECT_TRUE(stopped);
     EXPECT_EQ(img, WhitePage(kPageWidth, kPageHeight));
 }
+
+// Objects on a round paper each clip to their frame and the paper's rows: a vector device is
+// given only the rows where each object's ink falls, and draws what it drew with the whole clip.
+// With the paper's clip saved beneath, it serves the squares inside their frames, and every
+// other square is cut by its frame.
+TEST(LxDCWork, AClipOfManyRowsIsGivenWhereTheInkFalls)
+{
+    const LxRegion paper = LxRegion::Ellipse(LxRect(0, 0, 400, 400));
+    const auto drawSquares = [&paper](LxDC& dc, bool saved, bool ink) {
+        dc.SelectClipRgn(&paper);
+        int index = 0;
+        for (int y = 20; y < 380; y += 20)
+            for (int x = 20; x < 380; x += 20, ++index) {
+                const LxRect square(x, y, x + 12, y + 12);
+                const LxRegion frame = LxRegion::Rect(LxRect(x - 100, y - 50, x + (index % 2 ? 6 : 100), y + 50));
+                const int depth = saved ? dc.SaveDC() : 0;
+                if (!saved)
+                    dc.SelectClipRgn(&paper);
+                dc.SelectClipRgn(&frame, RGN_AND);
+                if (ink)
+                    dc.BeginInkBounds(square);
+                dc.FillRect(square, LxBrush::Solid(WorkRed));
+                dc.EndInkBounds();
+                if (saved)
+                    dc.RestoreDC(depth);
+            }
+    };
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(96);
+        {
+            LxDC dc = LxDC::ForPrinter(writer, 96, 96);
+            LxWorkProbe::Find("LxDC.ClipRectsSet").Reset();
+            drawSquares(dc, saved, true);
+        }
+        // 324 squares, each of 12 rows and the margin the ink is given; a frame's rows on the
+        // paper are 100, the paper's 400.
+        EXPECT_LE(LxWorkProbe::Read("LxDC.ClipRectsSet"), 324 * 16);
+
+        QImage whole = WhitePage(400, 400), cut = WhitePage(400, 400);
+        {
+            LxDC dc = LxDC::ForImage(whole, 96, 96);
+            drawSquares(dc, saved, false);
+        }
+        {
+            LxDC dc = LxDC::ForImage(cut, 96, 96);
+            drawSquares(dc, saved, true);
+        }
+        EXPECT_EQ(cut, whole);
+        EXPECT_NE(cut, WhitePage(400, 400));
+    }
+}
+
+// Many objects draw one picture: its pixels are hashed once, and the document holds it once.
+// A copy of the same pixels is hashed once more and then known as the first.
+TEST(LxDCWork, APictureDrawnByManyObjectsIsHashedOnce)
+{
+    QImage picture(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            picture.setPixel(x, y, qRgb(x * 4, y * 4, 128));
+    QImage copy = picture.copy();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(96);
+        LxDC dc = LxDC::ForPrinter(writer, 96, 96);
+        LxWorkProbe::Find("LxDC.DrawnBytesHashed").Reset();
+        for (int i = 0; i < 50; ++i) {
+            const QImage& shown = i % 2 ? copy : picture;
+            dc.DrawImage(LxRect(i * 4, 0, i * 4 + 16, 16), shown, shown.rect(), false);
+        }
+    }
+    EXPECT_EQ(LxWorkProbe::Read("LxDC.DrawnBytesHashed"), 2 * picture.sizeInBytes());
+    EXPECT_EQ(buffer.data().count("/Subtype /Image"), 1);
+}
