@@ -204,6 +204,7 @@ TEST_F(PicturePartsTest, AHundredObjectsOfOneGreyMetafilePartTintedOnTheScreenPl
     sheet->paperColor = RGB(255, 255, 170);
     LxWorkProbe& played = LxWorkProbe::Find("LxMetafile.RecordsPlayed");
     played.Reset();
+    const int64_t alive = LxWorkProbe::Read("CPreparedImage.ImagesAlive");
 
     QImage screen(QSize(2400, 24), QImage::Format_RGB32);
     screen.fill(Qt::white);
@@ -219,6 +220,10 @@ TEST_F(PicturePartsTest, AHundredObjectsOfOneGreyMetafilePartTintedOnTheScreenPl
         EXPECT_EQ(screen.pixel(left + 6, 12), qRgb(0, 0, 160)) << left;
         EXPECT_EQ(screen.pixel(left + 18, 12), qRgb(255, 255, 170)) << left;
     }
+    // The two images live while the objects do, and go with them.
+    EXPECT_EQ(LxWorkProbe::Read("CPreparedImage.ImagesAlive") - alive, 2);
+    pictures.clear();
+    EXPECT_EQ(LxWorkProbe::Read("CPreparedImage.ImagesAlive"), alive);
 }
 
 // A picture stored without its placement (a layout written by hand or by another tool) lies in
