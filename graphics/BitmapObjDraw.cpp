@@ -441,9 +441,8 @@ void CBitmapObj::DrawMetafile(LxDC* pDC, DWORD flags, const QByteArray& data, co
     options.fore = fore;
     options.back = back;
     const QRect frame(device.left - visible.left(), device.top - visible.top(), device.Width(), device.Height());
-    const QImage& picture = m_prepared.GetPlayed(
-        data, options, visible.size(), frame,
-        QSize(pDC->GetDeviceCaps(LOGPIXELSX), pDC->GetDeviceCaps(LOGPIXELSY)));
+    const QImage& picture = m_prepared.GetPlayed(data, options, visible.size(), frame,
+                                                 QSize(pDC->GetDeviceCaps(LOGPIXELSX), pDC->GetDeviceCaps(LOGPIXELSY)));
     if (picture.isNull())
         return;
     LxRect target(visible.left(), visible.top(), visible.right() + 1, visible.bottom() + 1);

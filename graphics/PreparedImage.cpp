@@ -475,8 +475,9 @@ const QImage& CPreparedImage::GetPlayed(const QByteArray& metafile, const Option
         image.fill(Qt::transparent);
         {
             LxDC dc = LxDC::ForImage(image, dpi.width(), dpi.height());
-            LxMetafile::Play(dc, metafile, LxRect(frame.left(), frame.top(), frame.left() + frame.width(),
-                                                  frame.top() + frame.height()));
+            LxMetafile::Play(
+                dc, metafile,
+                LxRect(frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()));
         }
         if (options.tinted)
             Tint(image, options.fore, options.back);
