@@ -217,6 +217,7 @@ void CBitmapObj::FreeImageData()
     CPreparedImage::ForgetGrey(m_effectCache);
     // What was made to draw the old picture is never drawn again.
     m_prepared.Clear();
+    m_thumbnail.Clear();
     m_imageData.clear();
     m_effectCache.clear();
     m_monoCache.clear();
@@ -228,6 +229,7 @@ void CBitmapObj::SetImageData(QByteArray data)
     CPreparedImage::ForgetGrey(m_imageData);
     CPreparedImage::ForgetGrey(m_effectCache);
     m_prepared.Clear();
+    m_thumbnail.Clear();
     m_imageData = UsableData(data);
     m_effectCache.clear();
     m_nGreyTest = 0;

@@ -173,8 +173,11 @@ public:
     _MONO_SETTINGS m_mono;
     int32_t m_bFirstMerge = 1;
     int32_t m_nGreyTest = 0;
-    // The drawn form of the colour or monochrome DIB, kept between draws.
+    // The drawn form of the colour or monochrome DIB, or of a tinted metafile, kept between draws.
     CPreparedImage m_prepared;
+    // The small play of a metafile its grey test looks at, held so that the objects showing the
+    // same picture play and look at it once.
+    CPreparedImage m_thumbnail;
     // What the last play of a metafile picture decoded, shared with the objects drawing it alike.
     LxMetafile::Decodes m_metafileDecodes;
 

@@ -419,19 +419,9 @@ void CBitmapObj::DrawMetafile(LxDC* pDC, DWORD flags, const QByteArray& data, co
         m_nGreyTest = 0;
     } else if (m_nGreyTest == 0) {
         // A small thumbnail tells whether the picture is all grey.
-        QImage thumbnail(kThumbnailSide, kThumbnailSide, QImage::Format_RGB32);
-        thumbnail.fill(Qt::white);
-        {
-            LxDC dc = LxDC::ForImage(thumbnail, 96, 96);
-            LxMetafile::Play(dc, data, LxRect(0, 0, kThumbnailSide, kThumbnailSide));
-        }
-        bool grey = true;
-        for (int y = 0; grey && y < thumbnail.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(thumbnail.constScanLine(y));
-            for (int x = 0; grey && x < thumbnail.width(); ++x)
-                grey = qRed(row[x]) == qGreen(row[x]) && qGreen(row[x]) == qBlue(row[x]);
-        }
-        m_nGreyTest = grey ? 2 : 1;
+        const QRect side(0, 0, kThumbnailSide, kThumbnailSide);
+        m_thumbnail.GetPlayed(data, {}, side.size(), side, QSize(96, 96));
+        m_nGreyTest = m_thumbnail.PlayedIsGrey() ? 2 : 1;
     }
     COLORREF fore = 0, back = 0xFFFFFF;
     if (m_nGreyTest != 2 || !SheetColours(fore, back)) {
@@ -446,16 +436,15 @@ void CBitmapObj::DrawMetafile(LxDC* pDC, DWORD flags, const QByteArray& data, co
                               .intersected(QRect(0, 0, pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES)));
     if (visible.isEmpty())
         return;
-    QImage picture(visible.size(), QImage::Format_ARGB32_Premultiplied);
+    CPreparedImage::Options options;
+    options.tinted = true;
+    options.fore = fore;
+    options.back = back;
+    const QRect frame(device.left - visible.left(), device.top - visible.top(), device.Width(), device.Height());
+    const QImage& picture = m_prepared.GetPlayed(data, options, visible.size(), frame,
+                                                 QSize(pDC->GetDeviceCaps(LOGPIXELSX), pDC->GetDeviceCaps(LOGPIXELSY)));
     if (picture.isNull())
         return;
-    picture.fill(Qt::transparent);
-    {
-        LxDC dc = LxDC::ForImage(picture, pDC->GetDeviceCaps(LOGPIXELSX), pDC->GetDeviceCaps(LOGPIXELSY));
-        const int x = device.left - visible.left(), y = device.top - visible.top();
-        LxMetafile::Play(dc, data, LxRect(x, y, x + device.Width(), y + device.Height()), m_metafileDecodes);
-    }
-    CPreparedImage::Tint(picture, fore, back);
     LxRect target(visible.left(), visible.top(), visible.right() + 1, visible.bottom() + 1);
     pDC->DPtoLP(target);
     pDC->DrawImage(target, picture, picture.rect(), false);

@@ -1,12 +1,15 @@
 #include "graphics/PreparedImage.h"
 
 #include "platform/DibHelpers.h"
+#include "platform/LxDC.h"
+#include "platform/LxMetafile.h"
 #include "platform/LxWorkProbe.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -32,6 +35,8 @@ struct CPreparedImage::Entry {
     // The reduced picture a small image was made from: held while the image lives, so that
     // the other sizes made from it find it.
     std::shared_ptr<const Entry> base;
+    // For a played metafile: 0 not looked at, 1 some pixel has colour, 2 all grey.
+    mutable std::atomic<int> grey{0};
 };
 
 namespace {
@@ -56,6 +61,8 @@ LxWorkProbe g_picturePixelsRead("CPreparedImage.PicturePixelsRead", LxWorkProbe:
 // size. Below that the size is made from the picture itself, as it always was.
 constexpr int kBaseSide = 1024;
 constexpr int kBaseShrink = 16;
+// The key's mode of a played metafile, plus the resolution it was played at.
+constexpr int kPlayedMode = 1 << 20;
 
 // What names an image: the block's address and size, the options, and for a part at a size the
 // part, the size and the way pixels are taken.
@@ -450,6 +457,50 @@ const QImage& CPreparedImage::GetScaled(const QByteArray& dib, const Options& op
     }
     m_scaled = KeepImage(key, dib, std::move(image), std::move(base));
     return m_scaled->image;
+}
+
+const QImage& CPreparedImage::GetPlayed(const QByteArray& metafile, const Options& options, const QSize& size,
+                                        const QRect& frame, const QSize& dpi)
+{
+    // Played images are named apart from the DIB modes by the resolution they were played at.
+    QByteArray key = MakeKey(metafile, options, frame, size, kPlayedMode + dpi.width());
+    key += QByteArray::number(dpi.height());
+    if (m_whole && m_whole->key == key)
+        return m_whole->image;
+    m_whole = FindImage(key);
+    if (m_whole)
+        return m_whole->image;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull()) {
+        image.fill(Qt::transparent);
+        {
+            LxDC dc = LxDC::ForImage(image, dpi.width(), dpi.height());
+            LxMetafile::Play(
+                dc, metafile,
+                LxRect(frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()));
+        }
+        if (options.tinted)
+            Tint(image, options.fore, options.back);
+    }
+    m_whole = KeepImage(key, metafile, std::move(image));
+    return m_whole->image;
+}
+
+bool CPreparedImage::PlayedIsGrey() const
+{
+    if (!m_whole)
+        return false;
+    if (const int known = m_whole->grey.load())
+        return known == 2;
+    const QImage& image = m_whole->image;
+    bool grey = true;
+    for (int y = 0; grey && y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0, width = image.width(); grey && x < width; ++x)
+            grey = qRed(row[x]) == qGreen(row[x]) && qGreen(row[x]) == qBlue(row[x]);
+    }
+    m_whole->grey.store(grey ? 2 : 1);
+    return grey;
 }
 
 void CPreparedImage::Clear()

@@ -35,6 +35,13 @@ public:
     // shown many times smaller is averaged from a base reduced from it once for every size.
     const QImage& GetScaled(const QByteArray& dib, const Options& options, const QRect& source, const QSize& size,
                             bool nearest);
+    // The metafile `metafile` played so that its frame fills `frame` of an image of `size` at
+    // `dpi` (across, down), transparent elsewhere, then tinted when the options say so; null when it cannot be
+    // made. The objects that play the same bytes into the same image share one play.
+    const QImage& GetPlayed(const QByteArray& metafile, const Options& options, const QSize& size, const QRect& frame,
+                            const QSize& dpi);
+    // Whether every pixel of the image GetPlayed gave last is grey: looked at once an image.
+    bool PlayedIsGrey() const;
     void Clear();
 
     // A packed DIB as a 32-bit image, top row first; null when it does not check.

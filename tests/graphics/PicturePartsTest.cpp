@@ -12,6 +12,7 @@
 #include "graphics/BitmapObj.h"
 #include "graphics/LxOleObj.h"
 #include "graphics/PreparedImage.h"
+#include "layout/LayoutSheet.h"
 #include "layout/files/LayoutXml.h"
 #include "layout/files/LxPictureBudget.h"
 #include "layout/files/LxSymbolBudget.h"
@@ -179,6 +180,50 @@ TEST_F(PicturePartsTest, AHundredObjectsOfOneMetafilePartChargeItOnceAndDecodeWh
     EXPECT_EQ(played.Value(), 1 + 200);
     EXPECT_EQ(decoded.Value(), 24 * 24 + 75 * 75);
     EXPECT_EQ(written.count("/Subtype /Image"), 1);
+}
+
+TEST_F(PicturePartsTest, AHundredObjectsOfOneGreyMetafilePartTintedOnTheScreenPlayItOnce)
+{
+    // The same part drawn with the sheet's colours: its grey test and its tinted picture are
+    // played once for all hundred objects, and each still shows the picture in ink and paper.
+    constexpr DWORD kTint = 0x40 | 0x400000;
+    QByteArray objects;
+    for (int i = 0; i < 100; ++i)
+        objects += PicturePackages::ImageElement(QStringLiteral("Object0.emf"), i * 18, 18, 18);
+    const QByteArray emf =
+        metafile::StretchedMonoEmf(QRect(0, 0, 2000, 1500), QSize(4000, 4000), QRect(0, 0, 200, 150));
+    const std::unique_ptr<CLayoutPackage> package = Load(objects, QStringLiteral("Object0.emf"), emf);
+    std::vector<std::unique_ptr<CBitmapObj>> pictures;
+    {
+        const LxPictureBudget::Scope read;
+        pictures = Read<CBitmapObj>(*package);
+    }
+    ASSERT_EQ(pictures.size(), 100u);
+    CLayoutSheet* sheet = m_doc.GetCurrentSheet();
+    sheet->paperInk = RGB(0, 0, 160);
+    sheet->paperColor = RGB(255, 255, 170);
+    LxWorkProbe& played = LxWorkProbe::Find("LxMetafile.RecordsPlayed");
+    played.Reset();
+    const int64_t alive = LxWorkProbe::Read("CPreparedImage.ImagesAlive");
+
+    QImage screen(QSize(2400, 24), QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        LxDC dc = LxDC::ForImage(screen, 96, 96);
+        MapInches(dc, 96);
+        for (const auto& picture : pictures)
+            picture->Draw(&dc, kTint);
+    }
+    // The grey test's small play and the tinted play, once each.
+    EXPECT_EQ(played.Value(), 2);
+    for (const int left : {0, 2400 - 24}) {
+        EXPECT_EQ(screen.pixel(left + 6, 12), qRgb(0, 0, 160)) << left;
+        EXPECT_EQ(screen.pixel(left + 18, 12), qRgb(255, 255, 170)) << left;
+    }
+    // The two images live while the objects do, and go with them.
+    EXPECT_EQ(LxWorkProbe::Read("CPreparedImage.ImagesAlive") - alive, 2);
+    pictures.clear();
+    EXPECT_EQ(LxWorkProbe::Read("CPreparedImage.ImagesAlive"), alive);
 }
 
 // A picture stored without its placement (a layout written by hand or by another tool) lies in
