@@ -42,6 +42,18 @@ protected:
         return package;
     }
 
+    // A metafile part whose one record stretches a picture of 4000 x 4000 one-bit pixels over
+    // it, named by 100 objects of a quarter inch side by side.
+    std::unique_ptr<CLayoutPackage> LoadHundredMetafileObjects()
+    {
+        QByteArray objects;
+        for (int i = 0; i < 100; ++i)
+            objects += PicturePackages::ImageElement(QStringLiteral("Object0.emf"), i * 18, 18, 18);
+        const QByteArray emf =
+            metafile::StretchedMonoEmf(QRect(0, 0, 2000, 1500), QSize(4000, 4000), QRect(0, 0, 200, 150));
+        return Load(objects, QStringLiteral("Object0.emf"), emf);
+    }
+
     // Every object of the package's sheet, read as a T.
     template <class T>
     std::vector<std::unique_ptr<T>> Read(CLayoutPackage& package)
@@ -142,12 +154,7 @@ TEST_F(PicturePartsTest, AHundredObjectsOfOneMetafilePartChargeItOnceAndDecodeWh
 {
     // A metafile part whose one record stretches a picture of 4000 x 4000 one-bit pixels over
     // it, named by objects of a quarter inch: 24 x 24 pixels on the screen, 75 x 75 printed.
-    QByteArray objects;
-    for (int i = 0; i < 100; ++i)
-        objects += PicturePackages::ImageElement(QStringLiteral("Object0.emf"), i * 18, 18, 18);
-    const QByteArray emf =
-        metafile::StretchedMonoEmf(QRect(0, 0, 2000, 1500), QSize(4000, 4000), QRect(0, 0, 200, 150));
-    const std::unique_ptr<CLayoutPackage> package = Load(objects, QStringLiteral("Object0.emf"), emf);
+    const std::unique_ptr<CLayoutPackage> package = LoadHundredMetafileObjects();
     LxWorkProbe& decoded = LxWorkProbe::Find("LxMetafile.PixelsDecoded");
     LxWorkProbe& played = LxWorkProbe::Find("LxMetafile.RecordsPlayed");
     decoded.Reset();
@@ -187,12 +194,7 @@ TEST_F(PicturePartsTest, AHundredObjectsOfOneGreyMetafilePartTintedOnTheScreenPl
     // The same part drawn with the sheet's colours: its grey test and its tinted picture are
     // played once for all hundred objects, and each still shows the picture in ink and paper.
     constexpr DWORD kTint = 0x40 | 0x400000;
-    QByteArray objects;
-    for (int i = 0; i < 100; ++i)
-        objects += PicturePackages::ImageElement(QStringLiteral("Object0.emf"), i * 18, 18, 18);
-    const QByteArray emf =
-        metafile::StretchedMonoEmf(QRect(0, 0, 2000, 1500), QSize(4000, 4000), QRect(0, 0, 200, 150));
-    const std::unique_ptr<CLayoutPackage> package = Load(objects, QStringLiteral("Object0.emf"), emf);
+    const std::unique_ptr<CLayoutPackage> package = LoadHundredMetafileObjects();
     std::vector<std::unique_ptr<CBitmapObj>> pictures;
     {
         const LxPictureBudget::Scope read;
