@@ -87,9 +87,7 @@ QByteArray DecodePatternRaster(const QByteArray& bytes)
     if (!buffer.open(QIODevice::ReadOnly))
         return QByteArray();
     QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(false);
+    HoldReaderToFormat(reader);
     const QSize size = reader.size();
     if (size.isValid() && ReaderDecodedBytes(size, reader.imageFormat()) > qint64(reader.allocationLimit()) << 20) {
         LxPictureBudget::Refuse();

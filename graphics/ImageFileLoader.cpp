@@ -492,10 +492,7 @@ QByteArray DecodeWithReader(const QByteArray& bytes, PixelCharge* charge, bool* 
     if (!buffer.open(QIODevice::ReadOnly))
         return QByteArray();
     QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-    // Pictures keep the orientation they were stored with, as layouts made elsewhere show them.
-    reader.setAutoTransform(false);
+    HoldReaderToFormat(reader);
     reader.setAllocationLimit(int(CImageFileLoader::MaxPictureBytes >> 20));
     // The header's size is refused, or charged, before any pixel memory is taken.
     const QSize size = reader.size();

@@ -70,6 +70,13 @@ const char* ImageReaderFormat(int code)
     }
 }
 
+void HoldReaderToFormat(QImageReader& reader)
+{
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(false);
+}
+
 QString GetImageFileExtension(int code)
 {
     if (code < 0 || code >= int(kImageExtensions.size()))

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QIODevice;
+class QImageReader;
 
 // Format codes; they also index the extension table.
 enum ImageFileFormat : int {
@@ -35,6 +36,9 @@ QString GetImageFileExtension(int code);
 // The decoder's plugin name for a raster code; null for metafiles and unknown formats, which the
 // decoder must never be left to pick by content.
 const char* ImageReaderFormat(int code);
+// Holds a reader opened with ImageReaderFormat's name to that format (never one picked by
+// content), and to the orientation the picture was stored with, as layouts made elsewhere show it.
+void HoldReaderToFormat(QImageReader& reader);
 
 // The format of an open device, read from its current position (which is restored).
 int DetectImageDeviceFormat(QIODevice& device);

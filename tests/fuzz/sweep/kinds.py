@@ -107,7 +107,7 @@ def _font(spec):
 
 
 def _style(spec, link=None, field=None, pen=None):
-    """The base's element with the base attributes the spec turns."""
+    """The base's element with the base attributes this object description turns (frame, pen, brush, angle)."""
     return P.object_style(spec.frame, spec.name, link, field, pen=spec.pen or pen, pen_width=spec.pen_width,
                           brush=spec.brush, hatch=spec.hatch, angle=spec.angle)
 
