@@ -181,6 +181,8 @@ QStringList VirtualPrinter::SpooledFiles() const
 {
     const QDir dir(SpoolFolder());
     QStringList files = dir.entryList(QDir::Files, QDir::Name);
+    // What the print command wrote (nothing) is kept beside each document.
+    files.removeIf([](const QString& f) { return f.endsWith(QLatin1String(".prn")); });
     std::stable_sort(files.begin(), files.end(),
                      [](const QString& a, const QString& b) { return a.section('-', 0, 0).toInt() < b.section('-', 0, 0).toInt(); });
     for (QString& f : files)
@@ -385,7 +387,7 @@ bool VirtualPrinter::Start(const QString& name, const QByteArray& conf)
     }
 
     const QString attrs = m_dir.filePath(QStringLiteral("label.conf"));
-    if (!WriteFile(attrs, conf) || !QDir().mkpath(SpoolFolder()))
+    if (!WriteFile(attrs, conf) || !QDir().mkpath(SpoolFolder()) || !WritePrintCommand())
         return Fail(QStringLiteral("cannot write the printer's files"));
     const QString log = m_dir.filePath(QStringLiteral("printer.log"));
     // A port another process takes between the choice and the start makes the start fail:
@@ -404,12 +406,32 @@ bool VirtualPrinter::Start(const QString& name, const QByteArray& conf)
     return Fail(QStringLiteral("ippeveprinter did not answer: ") + QString::fromLocal8Bit(ReadFile(log).right(2000)));
 }
 
+// Without a command the printer "prints" each job by sleeping 5 to 15 s at random; the
+// command ends a job as soon as it has arrived, unless the test holds the printer's jobs.
+bool VirtualPrinter::WritePrintCommand()
+{
+    const QString command = m_dir.filePath(QStringLiteral("print-job"));
+    const QByteArray script = "#!/bin/sh\nwhile [ -e '" + QFile::encodeName(HoldFile()) +
+                              "' ]; do sleep 0.05; done\nexit 0\n";
+    return WriteFile(command, script) &&
+           QFile::setPermissions(command, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadOther | QFileDevice::ExeOther);
+}
+
+QString VirtualPrinter::HoldFile() const { return m_dir.filePath(QStringLiteral("hold-jobs")); }
+
+bool VirtualPrinter::HoldJobs(bool held) const
+{
+    return held ? WriteFile(HoldFile(), QByteArray()) : (QFile::remove(HoldFile()) || !QFile::exists(HoldFile()));
+}
+
 pid_t VirtualPrinter::SpawnPrinter()
 {
     return Spawn(
         {QString::fromLatin1(kPrinterProgram), QStringLiteral("-r"), QStringLiteral("off"), QStringLiteral("-a"),
-         m_dir.filePath(QStringLiteral("label.conf")), QStringLiteral("-d"), SpoolFolder(), QStringLiteral("-k"),
-         QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-n"), QStringLiteral("localhost"), m_name},
+         m_dir.filePath(QStringLiteral("label.conf")), QStringLiteral("-c"), m_dir.filePath(QStringLiteral("print-job")),
+         QStringLiteral("-d"), SpoolFolder(), QStringLiteral("-k"), QStringLiteral("-p"), QString::number(m_port),
+         QStringLiteral("-n"), QStringLiteral("localhost"), m_name},
         m_dir.filePath(QStringLiteral("printer.log")));
 }
 

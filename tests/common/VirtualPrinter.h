@@ -82,6 +82,9 @@ public:
     // The ids of every job the printer has had, oldest first (a queue's jobs have ids of their
     // own on the printer).
     std::vector<int> JobIds() const;
+    // Held, a job that has arrived stays processing until the jobs are let go; otherwise it is
+    // printed as soon as it has arrived.
+    bool HoldJobs(bool held) const;
     // Waits at most `ms` for the job to reach a state it stays in (completed, cancelled or
     // aborted); its state then.
     int WaitForJobEnd(int jobId, int ms) const;
@@ -100,6 +103,8 @@ private:
     static void StopPid(pid_t pid);
     bool WaitForPrinter(int ms);
     pid_t SpawnPrinter();
+    bool WritePrintCommand();
+    QString HoldFile() const;
 
     QTemporaryDir m_dir;
     QString m_error;
