@@ -21,14 +21,16 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 namespace {
 
-// Bounds every wait on the destination, and a request to a printer in all.
-constexpr int kConnectMs = 10000;
+// Bounds every wait on the destination, and a request to a printer in all (kConnectMs unless
+// a test makes it short).
+std::atomic<int> g_connectMs{LxCupsPrintTarget::kConnectMs};
 // How long a busy printer is asked again for a new job, and how often.
 constexpr int kBusyWaitMs = 60000;
 constexpr int kBusyPauseMs = 500;
@@ -151,22 +153,32 @@ bool LxCupsPrintTarget::ResetPage(const LxDevMode& devMode, DWORD pageLength, in
     return true;
 }
 
+int LxCupsPrintTarget::SetConnectMs(int ms)
+{
+    return g_connectMs.exchange(ms);
+}
+
+int LxCupsPrintTarget::ConnectMs()
+{
+    return g_connectMs.load();
+}
+
 http_t* LxCupsPrintTarget::Connect() const
 {
     char resource[1024];
     // A queue's job goes to the scheduler the client library is set up for.
-    http_t* http = m_queue.isEmpty() ? cupsConnectDest(m_dest, CUPS_DEST_FLAGS_NONE, kConnectMs, nullptr, resource,
+    http_t* http = m_queue.isEmpty() ? cupsConnectDest(m_dest, CUPS_DEST_FLAGS_NONE, ConnectMs(), nullptr, resource,
                                                        sizeof resource, nullptr, nullptr)
                                      : httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                                    kConnectMs, nullptr);
+                                                    ConnectMs(), nullptr);
     if (http)
-        httpSetTimeout(http, kConnectMs / 1000.0, nullptr, nullptr);
+        httpSetTimeout(http, ConnectMs() / 1000.0, nullptr, nullptr);
     return http;
 }
 
 int LxCupsPrintTarget::RequestMs() const
 {
-    return m_queue.isEmpty() ? kConnectMs : LxCupsScheduler::kRequestMs;
+    return m_queue.isEmpty() ? ConnectMs() : LxCupsScheduler::kRequestMs;
 }
 
 bool LxCupsPrintTarget::StartDoc(const QString& title)
@@ -321,7 +333,7 @@ bool LxCupsPrintTarget::ReadDocumentAnswer()
     // with neither drain nor answer ending it. A printer that reads as it prints takes the
     // last of it from the socket buffers before it answers.
     Drain drain{httpGetFd(m_http), Queued(httpGetFd(m_http))};
-    httpSetTimeout(m_http, kConnectMs / 1000.0, StillDraining, &drain);
+    httpSetTimeout(m_http, ConnectMs() / 1000.0, StillDraining, &drain);
     const char* uri = cupsGetOption("printer-uri-supported", m_dest->num_options, m_dest->options);
     char scheme[32], user[256], host[256], resource[1024] = "/";
     int port = 0;
@@ -331,7 +343,7 @@ bool LxCupsPrintTarget::ReadDocumentAnswer()
     // The answer itself, not cupsLastError(): an answer that never came leaves the document
     // start's success there.
     ipp_t* answer = cupsGetResponse(m_http, resource);
-    httpSetTimeout(m_http, kConnectMs / 1000.0, nullptr, nullptr);
+    httpSetTimeout(m_http, ConnectMs() / 1000.0, nullptr, nullptr);
     const bool taken = answer && ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING;
     if (!answer) {
         NoteFailure(NotAnswering());

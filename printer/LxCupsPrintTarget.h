@@ -57,7 +57,14 @@ public:
     static Options JobOptions(const LxLabelDriver* driver, const LxDevMode& devMode, DWORD pageLength,
                               SIZE resolution);
 
+    // How long a printer of its own URI is waited for, each wait and a request in all.
+    static constexpr int kConnectMs = 10000;
+    // The wait of the targets that connect from now on, kConnectMs unless set (tests make it
+    // short); answers the previous one.
+    static int SetConnectMs(int ms);
+
 private:
+    static int ConnectMs();
     // The media-col size of a page: across by along, 1/100 mm.
     static QSize MediaOf(const LxLabelDriver* driver, const LxDevMode& devMode, DWORD pageLength, SIZE resolution);
     // Die-cut labels are one size whatever length a page is given.

@@ -23,8 +23,13 @@ public:
     static constexpr int kLongestMs = 30000;
     // How long a scheduler found back answers before it counts as back for good.
     static constexpr int kSettleMs = 10000;
+    // The first wait of the back-offs made or started again from now on, kFirstMs unless set
+    // (tests make it short); answers the previous one.
+    static int SetFirstWaitMs(int ms);
 
 private:
+    static int FirstWaitMs();
+
     std::optional<Clock::time_point> m_answeredAt;
-    int m_intervalMs = kFirstMs;
+    int m_intervalMs = FirstWaitMs();
 };

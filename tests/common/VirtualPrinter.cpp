@@ -49,6 +49,16 @@ bool HasEnded(pid_t pid)
     return waitpid(pid, &status, WNOHANG) == pid;
 }
 
+// Whether a process that is not our child has ended: no longer there, or a zombie.
+bool HasExited(pid_t pid)
+{
+    if (kill(pid, 0) != 0)
+        return true;
+    const QByteArray stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close >= 0 && stat.mid(close + 2, 1) == "Z";
+}
+
 // A Get-Printer-Attributes to the printer on the port answers.
 bool PrinterAnswers(int port)
 {
@@ -203,7 +213,7 @@ bool VirtualPrinter::WaitForSpooled(int count, int ms) const
         if (files.size() >= count && total > 0 && total == last)
             return true;
         last = files.size() >= count ? total : -1;
-        QThread::msleep(200);
+        QThread::msleep(100);
     } while (Clock::now() < end);
     return false;
 }
@@ -320,8 +330,9 @@ void VirtualPrinter::StopPid(pid_t pid)
     while (Clock::now() < end) {
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid || (r < 0 && errno == ECHILD)) {
-            // Not our child (the forked bus): it is gone once signal 0 fails.
-            if (r == pid || kill(pid, 0) != 0)
+            // Not our child (the forked bus): it is gone once it has ended, whenever its new
+            // parent gets round to reaping it.
+            if (r == pid || HasExited(pid))
                 return;
         }
         QThread::msleep(20);

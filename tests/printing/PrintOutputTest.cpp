@@ -1,4 +1,5 @@
 #include "DriverFixture.h"
+#include "common/SetterScope.h"
 #include "common/SettingsSandbox.h"
 #include "common/SlowScheduler.h"
 #include "common/VirtualPrinter.h"
@@ -192,6 +193,8 @@ TEST_F(PrintOutputTest, ADocumentThePrinterRefusesOrLeavesUnansweredFailsWithThe
          "The printer refused the print: The document format is not supported."},
         {"unanswered", SlowScheduler::Kind::SilentDocument, "The printer does not answer."},
     };
+    // The printer that says nothing is given up on at a short wait.
+    const SetterScope<int> wait(&LxCupsPrintTarget::SetConnectMs, 2000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SlowScheduler printer(c.kind);
