@@ -8,6 +8,8 @@
 
 #include <cups/cups.h>
 
+#include <atomic>
+
 // Get-Printer-Attributes requests sent.
 LxWorkProbe g_requests("LxIppPrinter.Requests");
 
@@ -47,7 +49,19 @@ bool IsText(ipp_attribute_t* a)
     }
 }
 
+std::atomic<int> g_timeoutMs{LxIppPrinter::kTimeoutMs};
+
 }  // namespace
+
+int LxIppPrinter::SetTimeoutMs(int ms)
+{
+    return g_timeoutMs.exchange(ms);
+}
+
+int LxIppPrinter::TimeoutMs()
+{
+    return g_timeoutMs.load();
+}
 
 LxIppPrinter::LxIppPrinter(const QString& uri, int timeoutMs) : m_uri(uri), m_timeoutMs(timeoutMs)
 {

@@ -22,7 +22,7 @@ class LxIppPrinter {
 public:
     // A connection made on first use; each query ends after `timeoutMs`, however its answer
     // comes.
-    explicit LxIppPrinter(const QString& uri, int timeoutMs = kTimeoutMs);
+    explicit LxIppPrinter(const QString& uri, int timeoutMs = TimeoutMs());
     ~LxIppPrinter();
     LxIppPrinter(const LxIppPrinter&) = delete;
     LxIppPrinter& operator=(const LxIppPrinter&) = delete;
@@ -65,6 +65,10 @@ public:
     // How long a connection, a wait for a piece of an answer and a request in all may take,
     // milliseconds: a label printer waking from sleep answers in several seconds.
     static constexpr int kTimeoutMs = 10000;
+    // The wait of the printers made from now on without one of their own, kTimeoutMs unless
+    // set (tests make it short); answers the previous one.
+    static int SetTimeoutMs(int ms);
+    static int TimeoutMs();
     // The most of an answer that is read: real printers answer tens of kilobytes.
     static constexpr size_t kMaxAnswerBytes = 1 << 20;
 

@@ -14,12 +14,14 @@
 #include "app/MainFrame.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
+#include "common/SetterScope.h"
 #include "common/SlowScheduler.h"
 #include "common/VirtualPrinter.h"
 #include "layout/LayoutSheet.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResourceStrings.h"
 #include "printer/LXPrinter.h"
+#include "printer/LxProbeBackoff.h"
 #include "printer/PrinterList.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
@@ -70,6 +72,8 @@ TEST(SilentScheduler, AStartWithoutAnAnsweringSchedulerHoldsNothingUpAndKeepsThe
     ASSERT_TRUE(trickling.Ok());
     SlowScheduler defaultOnly(SlowScheduler::Kind::DefaultOnly);
     ASSERT_TRUE(defaultOnly.Ok());
+    // The away scheduler is asked again soon, not after the seconds a user's is.
+    const SetterScope<int> probeWait(&LxProbeBackoff::SetFirstWaitMs, 300);
 
     enum class Scheduler { Silent, Trickling, DefaultOnly, Stopped, Frozen };
     const struct {

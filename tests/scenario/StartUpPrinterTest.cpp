@@ -12,6 +12,7 @@
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
 #include "common/PrinterSourcesScope.h"
+#include "common/SetterScope.h"
 #include "common/VirtualPrinter.h"
 #include "layout/LayoutSheet.h"
 #include "layout/MediaDetect.h"
@@ -19,6 +20,7 @@
 #include "platform/LxProfile.h"
 #include "printer/LXPrinter.h"
 #include "printer/LxCupsDestinations.h"
+#include "printer/LxIppPrinter.h"
 #include "printer/PrinterEnum.h"
 #include "printer/PrinterList.h"
 
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -196,6 +199,11 @@ TEST(StartUpPrinter, TheCurrentPrintersMediaIsAskedOnceAndNeverHoldsTheWindow)
             return QList<LxCupsDestination>{{queue, listener.Uri(), true, QStringLiteral("Quenral LX-620"),
                                              QStringLiteral("Quenral"), QStringLiteral("LX-620")}};
         });
+
+        // The silent printer's question is given up at a short wait.
+        std::optional<SetterScope<int>> wait;
+        if (!c.answers)
+            wait.emplace(&LxIppPrinter::SetTimeoutMs, 3000);
 
         WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { d->OnCancel(); });
         ShownWindow shown;
