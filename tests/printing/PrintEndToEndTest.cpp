@@ -485,11 +485,14 @@ TEST_F(PrintEndToEndTest, AJobThePrinterRefusesIsReported)
     ASSERT_TRUE(OpenOnLabels(printer));
     MakeLayout();
     MessageRecorder messages;
+    // The printer holds the job until the watch has been seen following it.
+    ASSERT_TRUE(vp.HoldJobs(true));
     Print(printer.CreatePrintDialogDC(), 1);
     // The print is over; its job is still followed.
     LxJobWatch* watch = LxJobWatch::Of(view.window());
     ASSERT_NE(watch, nullptr);
     EXPECT_TRUE(watch->IsBusy());
+    ASSERT_TRUE(vp.HoldJobs(false));
     ASSERT_TRUE(PumpUntil([&] { return !watch->IsBusy(); }, LxJobWatch::kFollowMs + 10000));
     QCoreApplication::processEvents();
     ASSERT_EQ(vp.JobIds().size(), 1u);
