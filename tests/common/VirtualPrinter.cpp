@@ -422,14 +422,17 @@ bool VirtualPrinter::Start(const QString& name, const QByteArray& conf)
 bool VirtualPrinter::WritePrintCommand()
 {
     const QString command = m_dir.filePath(QStringLiteral("print-job"));
-    const QByteArray script = "#!/bin/sh\nwhile [ -e '" + QFile::encodeName(HoldFile()) +
-                              "' ]; do sleep 0.05; done\nexit 0\n";
+    const QByteArray script =
+        "#!/bin/sh\nwhile [ -e '" + QFile::encodeName(HoldFile()) + "' ]; do sleep 0.05; done\nexit 0\n";
     return WriteFile(command, script) &&
            QFile::setPermissions(command, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                               QFileDevice::ReadOther | QFileDevice::ExeOther);
 }
 
-QString VirtualPrinter::HoldFile() const { return m_dir.filePath(QStringLiteral("hold-jobs")); }
+QString VirtualPrinter::HoldFile() const
+{
+    return m_dir.filePath(QStringLiteral("hold-jobs"));
+}
 
 bool VirtualPrinter::HoldJobs(bool held) const
 {
@@ -440,9 +443,9 @@ pid_t VirtualPrinter::SpawnPrinter()
 {
     return Spawn(
         {QString::fromLatin1(kPrinterProgram), QStringLiteral("-r"), QStringLiteral("off"), QStringLiteral("-a"),
-         m_dir.filePath(QStringLiteral("label.conf")), QStringLiteral("-c"), m_dir.filePath(QStringLiteral("print-job")),
-         QStringLiteral("-d"), SpoolFolder(), QStringLiteral("-k"), QStringLiteral("-p"), QString::number(m_port),
-         QStringLiteral("-n"), QStringLiteral("localhost"), m_name},
+         m_dir.filePath(QStringLiteral("label.conf")), QStringLiteral("-c"),
+         m_dir.filePath(QStringLiteral("print-job")), QStringLiteral("-d"), SpoolFolder(), QStringLiteral("-k"),
+         QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-n"), QStringLiteral("localhost"), m_name},
         m_dir.filePath(QStringLiteral("printer.log")));
 }
 
