@@ -76,6 +76,9 @@ protected:
 
 TEST_F(PackageLimitsTest, EachHostilePackageFailsWithThePackageMessageOrLoads)
 {
+    // The inputs past the body bound are sized by it; the ordinary layout among them (1.7 MB)
+    // fits it still.
+    const PackageBound bound({.xmlBytes = 2 * kXmlBytes});
     for (const HostilePackages::Input& input : HostilePackages::All()) {
         const QString path = Path("hostile.lbx");
         ASSERT_TRUE(input.write(path, Path("scratch.zip"))) << input.name;
