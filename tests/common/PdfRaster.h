@@ -61,10 +61,10 @@ inline std::vector<QImage> RenderPdfPages(int dpiX, int dpiY, const std::vector<
         }
     }
     const QString out = dir.filePath(QStringLiteral("scene"));
-    const int rc = QProcess::execute(QStringLiteral("/usr/bin/pdftoppm"),
-                                     {QStringLiteral("-rx"), QString::number(dpiX), QStringLiteral("-ry"),
-                                      QString::number(dpiY), QStringLiteral("-aa"), QStringLiteral("no"),
-                                      QStringLiteral("-aaVector"), QStringLiteral("no"), pdf, out});
+    const int rc = QProcess::execute(
+        QStringLiteral("/usr/bin/pdftoppm"),
+        {QStringLiteral("-rx"), QString::number(dpiX), QStringLiteral("-ry"), QString::number(dpiY),
+         QStringLiteral("-aa"), QStringLiteral("no"), QStringLiteral("-aaVector"), QStringLiteral("no"), pdf, out});
     EXPECT_EQ(rc, 0) << "pdftoppm (poppler-utils) failed";
     // Its own uncompressed format, read faster than PNG. pdftoppm numbers the pages with as many
     // digits as the last one has: in name order.

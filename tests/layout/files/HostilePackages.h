@@ -204,8 +204,8 @@ inline std::vector<Input> All()
          PackageLimits::Passed::BodySize},
         {"empty elements of five times the body bound in prop.xml", false,
          [body](const QString& path, const QString&) {
-             const QByteArray prop = QByteArray("<?xml version=\"1.0\"?><meta:properties xmlns:meta=\"") + kMeta + "\">" +
-                                     QByteArray("<a/>").repeated(body * 5 / 4) + "</meta:properties>";
+             const QByteArray prop = QByteArray("<?xml version=\"1.0\"?><meta:properties xmlns:meta=\"") + kMeta +
+                                     "\">" + QByteArray("<a/>").repeated(body * 5 / 4) + "</meta:properties>";
              return WriteZip(path, {{"label.xml", LabelXml(Sheet(1, QByteArray()))}, {"prop.xml", prop}});
          },
          PackageLimits::Passed::BodySize},

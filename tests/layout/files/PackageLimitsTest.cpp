@@ -174,12 +174,12 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
                 cells += "<table:cell addressX=\"" + QByteArray::number(column) + "\" addressY=\"" +
                          QByteArray::number(row) + "\"><draw:rect/></table:cell>";
         }
-        const QByteArray table = QByteArray("<table:table xmlns:table=\"") + QByteArray(HostilePackages::kMain).chopped(4) +
-                                 "table\"><table:tableStyle row=\"" + QByteArray::number(kSide) + "\" column=\"" +
-                                 QByteArray::number(kSide) + "\"/><table:cells>" + cells +
-                                 "</table:cells></table:table>";
-        return LabelXml(Sheet(1, table.repeated(tables) +
-                                     QByteArray("<draw:rect/>").repeated(n - tables * (1 + kSide * kSide))));
+        const QByteArray table = QByteArray("<table:table xmlns:table=\"") +
+                                 QByteArray(HostilePackages::kMain).chopped(4) + "table\"><table:tableStyle row=\"" +
+                                 QByteArray::number(kSide) + "\" column=\"" + QByteArray::number(kSide) +
+                                 "\"/><table:cells>" + cells + "</table:cells></table:table>";
+        return LabelXml(
+            Sheet(1, table.repeated(tables) + QByteArray("<draw:rect/>").repeated(n - tables * (1 + kSide * kSide))));
     };
     // A parent and its linked children, all on the page.
     auto linked = [](int children) {
