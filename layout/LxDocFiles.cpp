@@ -198,7 +198,8 @@ BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
                 // A group or a cell that passed the object limit, or a table that passed the
                 // cell limit, cannot fail its read itself; the whole layout fails, as one over
                 // the object limit on its page does.
-                if (package.objectsRead > PackageLimits::kMaxObjects || package.cellsMade > PackageLimits::kMaxCells)
+                const PackageLimits::Passed passed = package.PassedBound();
+                if (passed == PackageLimits::Passed::Objects || passed == PackageLimits::Passed::Cells)
                     ok = FALSE;
             } catch (const std::exception&) {
                 ok = FALSE;

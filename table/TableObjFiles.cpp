@@ -154,7 +154,7 @@ void CTableObj::XmlSerializeCells(CLayoutPackage* package, LxXmlElement element,
     // The grid's cells count against the layout's cell limit before any is made: the read
     // makes the whole grid, however few cells the element names. A table past the limit
     // keeps one cell, and the read fails.
-    if (package && (package->cellsMade += int64_t(columns) * rows) > PackageLimits::kMaxCells) {
+    if (package && (package->cellsMade += int64_t(columns) * rows) > PackageLimits::Current().cells) {
         ResetGrid(1, 1);
         return;
     }

@@ -332,15 +332,16 @@ BOOL CLayoutPackage::ZipParts(const QString& target, const QByteArray& label, co
 
 bool CLayoutPackage::ReadsObject()
 {
-    return ++objectsRead <= PackageLimits::kMaxObjects && cellsMade <= PackageLimits::kMaxCells &&
-           !LxSymbolBudget::OperationRefused();
+    const PackageLimits::Bounds bounds = PackageLimits::Current();
+    return ++objectsRead <= bounds.objects && cellsMade <= bounds.cells && !LxSymbolBudget::OperationRefused();
 }
 
 PackageLimits::Passed CLayoutPackage::PassedBound() const
 {
-    if (objectsRead > PackageLimits::kMaxObjects)
+    const PackageLimits::Bounds bounds = PackageLimits::Current();
+    if (objectsRead > bounds.objects)
         return PackageLimits::Passed::Objects;
-    if (cellsMade > PackageLimits::kMaxCells)
+    if (cellsMade > bounds.cells)
         return PackageLimits::Passed::Cells;
     return m_bodyTooLarge ? PackageLimits::Passed::BodySize : PackageLimits::Passed::None;
 }
@@ -353,8 +354,9 @@ BOOL CLayoutPackage::Load(const QString& path)
         return FALSE;
     m_loadedFrom = path;
     LxXmlDocument::Limits limits;
-    limits.maxBytes = PackageLimits::kMaxXmlBytes;
-    limits.maxElements = PackageLimits::kMaxElements;
+    const PackageLimits::Bounds bounds = PackageLimits::Current();
+    limits.maxBytes = bounds.xmlBytes;
+    limits.maxElements = bounds.elements;
     limits.maxAttributes = PackageLimits::kMaxAttributes;
     limits.maxAttributesInAll = PackageLimits::kMaxAttributesInAll;
     // A missing or unreadable "prop.xml" leaves the properties as they are.
@@ -386,8 +388,8 @@ BOOL CLayoutPackage::UnzipParts(const QString& path, const QString& folder)
     // Only what the load reads: a part file waits until an object asks for it, so members
     // nobody reads cost nothing however large they claim to be.
     LxZipArchive::Limits limits;
-    limits.maxMemberSize = PackageLimits::kMaxXmlBytes;
-    limits.maxTotalSize = 2 * PackageLimits::kMaxXmlBytes;
+    limits.maxMemberSize = PackageLimits::Current().xmlBytes;
+    limits.maxTotalSize = 2 * limits.maxMemberSize;
     const bool extracted =
         LxZipArchive::ExtractMembers(path, folder, {kLabelXml, kPropXml}, limits, nullptr, &m_bodyTooLarge);
     return extracted ? TRUE : FALSE;

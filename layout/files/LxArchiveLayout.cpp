@@ -73,7 +73,7 @@ void Charge(int64_t ReadCounts::*count, int64_t amount, int64_t limit, PackageLi
 
 void LxArchiveLayout::ChargeObjects(int count)
 {
-    Charge(&ReadCounts::objects, count, PackageLimits::kMaxObjects, PackageLimits::Passed::Objects);
+    Charge(&ReadCounts::objects, count, PackageLimits::Current().objects, PackageLimits::Passed::Objects);
     // A read refused for its barcodes, pictures or text goes no further.
     if (t_readCounts && LxSymbolBudget::OperationRefused())
         AfxThrowArchiveException(CArchiveException::genericException);
@@ -81,7 +81,7 @@ void LxArchiveLayout::ChargeObjects(int count)
 
 void LxArchiveLayout::ChargeCells(int64_t count)
 {
-    Charge(&ReadCounts::cells, count, PackageLimits::kMaxCells, PackageLimits::Passed::Cells);
+    Charge(&ReadCounts::cells, count, PackageLimits::Current().cells, PackageLimits::Passed::Cells);
 }
 
 PackageLimits::Passed LxArchiveLayout::PassedBound()

@@ -40,6 +40,18 @@ inline constexpr int64_t kMaxCells = 100000;
 inline constexpr int64_t kMaxPartBytes = 256LL << 20;
 inline constexpr int64_t kMaxPartTotal = 512LL << 20;
 
+// The object, cell, element and body size bounds that the reads starting from now on hold: the
+// constants above unless set (tests make them small, to reach them with a small layout).
+struct Bounds {
+    int objects = kMaxObjects;
+    int64_t cells = kMaxCells;
+    int64_t elements = kMaxElements;
+    int64_t xmlBytes = kMaxXmlBytes;
+};
+Bounds Current();
+// Answers the bounds it replaces.
+Bounds SetBounds(const Bounds& bounds);
+
 // The bound a read of a layout passed, which its refusal names.
 enum class Passed { None, Objects, Cells, BodySize };
 // What the user is told of a layout refused for passing `bound`.

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -88,30 +89,77 @@ protected:
     // into an image or into a PDF page rasterised at the same resolution.
     QImage Print(CBcdObj& obj, int dpi, bool pdf = false)
     {
-        doc.GetCurrentPage()->sheet.printer = &PrinterAt(dpi);
-        const RECT r = obj.m_rect.Normalized();
-        // Whole inches, so that the PDF page holds whole pixels at every resolution.
-        const auto inches = [dpi](int64_t logical) {
-            return int((logical * dpi / 720 + kImageMargin) / dpi + 1) * dpi;
-        };
-        const QSize size(inches(r.right), inches(r.bottom));
-        const auto scene = [&](LxDC& dc) {
-            dc.SetMapMode(MM_ANISOTROPIC);
-            dc.SetWindowExt(720, 720);
-            dc.SetViewportExt(dpi, dpi);
-            obj.Draw(&dc, kDrawMerged);
-        };
-        // The reader looks for some symbols from the picture's centre: cut to the frame.
-        const QRect frame(0, 0, int(int64_t(r.right) * dpi / 720) + kImageMargin,
-                          int(int64_t(r.bottom) * dpi / 720) + kImageMargin);
         if (pdf)
-            return RenderPdf(size, dpi, dpi, scene).copy(frame);
-        QImage image(size, QImage::Format_RGB32);
+            return PrintToPdf({&obj}, dpi).front();
+        const PdfPage page = PageOf(obj, dpi);
+        QImage image(page.size, QImage::Format_RGB32);
         image.fill(Qt::white);
         LxDC dc = LxDC::ForImage(image, dpi, dpi);
         dc.SetPrinting(true);
-        scene(dc);
-        return image.copy(frame);
+        page.scene(dc);
+        return image.copy(Frame(obj, dpi));
+    }
+
+    // What `make` gives for each of `cases` cases at every angle, printed at `dpi` into an image
+    // and onto a page of one PDF file that is rasterised once for them all.
+    struct Printed {
+        size_t index;
+        int angle;
+        std::unique_ptr<CBcdObj> obj;
+        QImage image, pdf;
+    };
+    std::vector<Printed> PrintAtEveryAngle(size_t cases, int dpi,
+                                           const std::function<std::unique_ptr<CBcdObj>(size_t, int)>& make)
+    {
+        std::vector<Printed> printed;
+        std::vector<CBcdObj*> objects;
+        for (size_t i = 0; i < cases; ++i)
+            for (int angle : {0, 90, 180, 270}) {
+                printed.push_back({i, angle, make(i, angle), {}, {}});
+                printed.back().image = Print(*printed.back().obj, dpi);
+                objects.push_back(printed.back().obj.get());
+            }
+        const std::vector<QImage> pdfs = PrintToPdf(objects, dpi);
+        for (size_t i = 0; i < printed.size() && i < pdfs.size(); ++i)
+            printed[i].pdf = pdfs[i];
+        return printed;
+    }
+
+    // The objects printed so, each on a page of its own of one PDF file.
+    std::vector<QImage> PrintToPdf(const std::vector<CBcdObj*>& objects, int dpi)
+    {
+        std::vector<PdfPage> pages;
+        for (CBcdObj* obj : objects)
+            pages.push_back(PageOf(*obj, dpi));
+        std::vector<QImage> images = RenderPdfPages(dpi, dpi, pages);
+        for (size_t i = 0; i < images.size(); ++i)
+            images[i] = images[i].copy(Frame(*objects[i], dpi));
+        return images;
+    }
+
+    // The page that holds the object in whole inches, so that the PDF page holds whole pixels
+    // at every resolution, and the scene that prints it.
+    PdfPage PageOf(CBcdObj& obj, int dpi)
+    {
+        doc.GetCurrentPage()->sheet.printer = &PrinterAt(dpi);
+        const RECT r = obj.m_rect.Normalized();
+        const auto inches = [dpi](int64_t logical) {
+            return int((logical * dpi / 720 + kImageMargin) / dpi + 1) * dpi;
+        };
+        return {QSize(inches(r.right), inches(r.bottom)), [&obj, dpi](LxDC& dc) {
+                    dc.SetMapMode(MM_ANISOTROPIC);
+                    dc.SetWindowExt(720, 720);
+                    dc.SetViewportExt(dpi, dpi);
+                    obj.Draw(&dc, kDrawMerged);
+                }};
+    }
+
+    // The reader looks for some symbols from the picture's centre: the print cut to the frame.
+    static QRect Frame(const CBcdObj& obj, int dpi)
+    {
+        const RECT r = obj.m_rect.Normalized();
+        return QRect(0, 0, int(int64_t(r.right) * dpi / 720) + kImageMargin,
+                     int(int64_t(r.bottom) * dpi / 720) + kImageMargin);
     }
 
     CLxDoc doc;
@@ -250,15 +298,14 @@ TEST_F(BcdDrawTest, PrintedSymbolsReadBackAtEveryAngle)
         {"pdf417", 782, "PDF417 drawn", F::PDF417, "PDF417 drawn"},
         {"aztec", 789, "Aztec drawn", F::Aztec, "Aztec drawn"},
     };
-    for (const Case& c : cases) {
-        for (int dpi : {203, 300, 600}) {
-            for (int angle : {0, 90, 180, 270}) {
-                SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi, " << angle << " degrees");
-                const auto obj = Make(c.protocol, c.text, angle);
-                ASSERT_EQ(obj->DataState(), c.protocol);
-                EXPECT_EQ(ReadPicture(Print(*obj, dpi), angle, c.format, false, c.addOn), c.read);
-                EXPECT_EQ(ReadPicture(Print(*obj, dpi, true), angle, c.format, false, c.addOn), c.read) << "PDF";
-            }
+    for (int dpi : {203, 300, 600}) {
+        const auto make = [&](size_t i, int angle) { return Make(cases[i].protocol, cases[i].text, angle); };
+        for (const Printed& p : PrintAtEveryAngle(std::size(cases), dpi, make)) {
+            const Case& c = cases[p.index];
+            SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi, " << p.angle << " degrees");
+            ASSERT_EQ(p.obj->DataState(), c.protocol);
+            EXPECT_EQ(ReadPicture(p.image, p.angle, c.format, false, c.addOn), c.read);
+            EXPECT_EQ(ReadPicture(p.pdf, p.angle, c.format, false, c.addOn), c.read) << "PDF";
         }
     }
 }
@@ -476,20 +523,21 @@ TEST_F(BcdDrawTest, MaxiCodeAndDataBarReadBackAtEveryAngle)
         {"databar expanded", 18, 5, expanded, F::DataBarExpanded, expanded.toStdString()},
         {"databar expanded stacked", 18, 6, expanded, F::DataBarExpanded, expanded.toStdString()},
     };
-    for (const Case& c : cases) {
-        for (int dpi : {203, 300, 600}) {
-            for (int angle : {0, 90, 180, 270}) {
-                SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi, " << angle << " degrees");
-                const auto obj = Make(c.protocol, c.text, angle, [&](CBcdObj& o) {
-                    o.m_maxiCode.Model = c.model;
-                    o.m_rss.Model = c.model;
-                    o.m_rss.Char = 0;
-                    o.m_rss.Auto01 = c.model < 5;
-                });
-                ASSERT_EQ(obj->DataState(), c.protocol);
-                EXPECT_EQ(ReadPicture(Print(*obj, dpi), angle, c.format, c.protocol == 787), c.read);
-                EXPECT_EQ(ReadPicture(Print(*obj, dpi, true), angle, c.format, c.protocol == 787), c.read) << "PDF";
-            }
+    for (int dpi : {203, 300, 600}) {
+        const auto make = [&](size_t i, int angle) {
+            return Make(cases[i].protocol, cases[i].text, angle, [&c = cases[i]](CBcdObj& o) {
+                o.m_maxiCode.Model = c.model;
+                o.m_rss.Model = c.model;
+                o.m_rss.Char = 0;
+                o.m_rss.Auto01 = c.model < 5;
+            });
+        };
+        for (const Printed& p : PrintAtEveryAngle(std::size(cases), dpi, make)) {
+            const Case& c = cases[p.index];
+            SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi, " << p.angle << " degrees");
+            ASSERT_EQ(p.obj->DataState(), c.protocol);
+            EXPECT_EQ(ReadPicture(p.image, p.angle, c.format, c.protocol == 787), c.read);
+            EXPECT_EQ(ReadPicture(p.pdf, p.angle, c.format, c.protocol == 787), c.read) << "PDF";
         }
     }
 }

@@ -1,9 +1,10 @@
-// A scene drawn through LxDC into a PDF page of the given pixel size and rasterised with
-// pdftoppm at the same resolution, for comparison with the same scene drawn into an image.
+// Scenes drawn through LxDC into PDF pages of the given pixel size and rasterised with pdftoppm
+// at the same resolution, for comparison with the same scenes drawn into images.
 #pragma once
 
 #include "platform/LxDC.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPageLayout>
@@ -17,36 +18,73 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
-// `keepAs`, when given, is where the PDF is written and left.
-inline QImage RenderPdf(const QSize& size, int dpiX, int dpiY, const std::function<void(LxDC&)>& scene,
-                        const QString& keepAs = QString())
+// One page of a PDF file: its size in pixels and what is drawn on it.
+struct PdfPage {
+    QSize size;
+    std::function<void(LxDC&)> scene;
+};
+
+// The pages drawn into one PDF file and rasterised by one run of pdftoppm, each page cut to its
+// size: scenes drawn alike page by page cost one process, not one each. `keepAs`, when given,
+// is where the PDF is written and left.
+inline std::vector<QImage> RenderPdfPages(int dpiX, int dpiY, const std::vector<PdfPage>& pages,
+                                          const QString& keepAs = QString())
 {
     QTemporaryDir dir;
     const QString pdf = keepAs.isEmpty() ? dir.filePath(QStringLiteral("scene.pdf")) : keepAs;
+    const auto pageSize = [dpiX, dpiY](const QSize& size) {
+        return QPageSize(QSizeF(size.width() * 72.0 / dpiX, size.height() * 72.0 / dpiY), QPageSize::Point, QString(),
+                         QPageSize::ExactMatch);
+    };
+    if (pages.empty())
+        return {};
     {
         QPdfWriter writer(pdf);
         writer.setResolution(std::max(dpiX, dpiY));
-        writer.setPageSize(QPageSize(QSizeF(size.width() * 72.0 / dpiX, size.height() * 72.0 / dpiY), QPageSize::Point,
-                                     QString(), QPageSize::ExactMatch));
+        writer.setPageSize(pageSize(pages.front().size));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         LxDC dc = LxDC::ForPrinter(writer, dpiX, dpiY);
         EXPECT_TRUE(dc.IsValid());
         EXPECT_TRUE(dc.IsPrinting());
-        EXPECT_EQ(dc.GetDeviceCaps(HORZRES), size.width());
-        EXPECT_EQ(dc.GetDeviceCaps(VERTRES), size.height());
-        scene(dc);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0) {
+                writer.setPageSize(pageSize(pages[i].size));
+                EXPECT_TRUE(dc.NewPage());
+            }
+            EXPECT_EQ(dc.GetDeviceCaps(HORZRES), pages[i].size.width());
+            EXPECT_EQ(dc.GetDeviceCaps(VERTRES), pages[i].size.height());
+            const int saved = dc.SaveDC();
+            pages[i].scene(dc);
+            dc.RestoreDC(saved);
+        }
     }
     const QString out = dir.filePath(QStringLiteral("scene"));
-    const int rc = QProcess::execute(QStringLiteral("/usr/bin/pdftoppm"),
-                                     {QStringLiteral("-rx"), QString::number(dpiX), QStringLiteral("-ry"),
-                                      QString::number(dpiY), QStringLiteral("-aa"), QStringLiteral("no"),
-                                      QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-png"),
-                                      QStringLiteral("-singlefile"), pdf, out});
+    const int rc = QProcess::execute(
+        QStringLiteral("/usr/bin/pdftoppm"),
+        {QStringLiteral("-rx"), QString::number(dpiX), QStringLiteral("-ry"), QString::number(dpiY),
+         QStringLiteral("-aa"), QStringLiteral("no"), QStringLiteral("-aaVector"), QStringLiteral("no"), pdf, out});
     EXPECT_EQ(rc, 0) << "pdftoppm (poppler-utils) failed";
-    QImage raster(out + QStringLiteral(".png"));
-    // Page sizes in points may round the last pixel row or column either way.
-    return raster.copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
+    // Its own uncompressed format, read faster than PNG. pdftoppm numbers the pages with as many
+    // digits as the last one has: in name order.
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("scene-*.ppm")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(size_t(files.size()), pages.size());
+    std::vector<QImage> rasters;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const QImage raster(i < size_t(files.size()) ? dir.filePath(files[qsizetype(i)]) : QString());
+        // Page sizes in points may round the last pixel row or column either way.
+        rasters.push_back(raster.copy(QRect(QPoint(0, 0), pages[i].size)).convertToFormat(QImage::Format_RGB32));
+    }
+    return rasters;
+}
+
+// A scene drawn through LxDC into a PDF page of the given pixel size and rasterised at the same
+// resolution.
+inline QImage RenderPdf(const QSize& size, int dpiX, int dpiY, const std::function<void(LxDC&)>& scene,
+                        const QString& keepAs = QString())
+{
+    return RenderPdfPages(dpiX, dpiY, {{size, scene}}, keepAs).front();
 }
 
 // The share of pixels of `a` whose colour (each channel within `channel`) is found at none of

@@ -1,8 +1,9 @@
 // Small layout packages that once made a load hang or eat memory, made here rather than
-// stored: 50,000 empty sheets, tens of MB of empty elements in "label.xml" or "prop.xml", a
-// default-field list of millions of commas, one element with 100,000 attributes, and part
-// files of 1 GiB each. Beside them a large but ordinary layout that must still load. The
-// package tests check how each ends; the package benchmark measures their time and memory.
+// stored: 50,000 empty sheets, empty elements in "label.xml" or "prop.xml" and a default-field
+// list of commas several times the body size bound (tens of MB at the real one), one element
+// with 100,000 attributes, and part files of 1 GiB each. Beside them a large but ordinary
+// layout that must still load. The package tests check how each ends, the body size bound set
+// small; the package benchmark measures their time and memory at the real bounds.
 #pragma once
 
 #include "layout/files/PackageLimits.h"
@@ -179,8 +180,10 @@ struct Input {
     PackageLimits::Passed passes = PackageLimits::Passed::None;
 };
 
+// The inputs past the body size bound are sized by the bound the reads hold now.
 inline std::vector<Input> All()
 {
+    const int64_t body = PackageLimits::Current().xmlBytes;
     return {
         {"50,000 empty sheets", false,
          [](const QString& path, const QString&) {
@@ -189,27 +192,28 @@ inline std::vector<Input> All()
                  body += "<style:sheet/>";
              return WriteZip(path, {{"label.xml", LabelXml(body)}});
          }},
-        {"80 MB of empty elements in label.xml", false,
-         [](const QString& path, const QString&) {
-             return WriteZip(path, {{"label.xml", LabelXml(QByteArray("<a/>").repeated(20 << 20))}});
+        {"empty elements of five times the body bound in label.xml", false,
+         [body](const QString& path, const QString&) {
+             return WriteZip(path, {{"label.xml", LabelXml(QByteArray("<a/>").repeated(body * 5 / 4))}});
          },
          PackageLimits::Passed::BodySize},
-        {"label.xml of 64 MiB of zeros, a few kilobytes packed", false,
-         [](const QString& path, const QString&) {
-             return WriteZip(path, {{"label.xml", QByteArray(), 64 << 20}});
+        {"label.xml of zeros four times the body bound, a few kilobytes packed", false,
+         [body](const QString& path, const QString&) {
+             return WriteZip(path, {{"label.xml", QByteArray(), zip_uint64_t(4 * body)}});
          },
          PackageLimits::Passed::BodySize},
-        {"80 MB of empty elements in prop.xml", false,
-         [](const QString& path, const QString&) {
-             const QByteArray prop = QByteArray("<?xml version=\"1.0\"?><meta:properties xmlns:meta=\"") + kMeta + "\">" +
-                                     QByteArray("<a/>").repeated(20 << 20) + "</meta:properties>";
+        {"empty elements of five times the body bound in prop.xml", false,
+         [body](const QString& path, const QString&) {
+             const QByteArray prop = QByteArray("<?xml version=\"1.0\"?><meta:properties xmlns:meta=\"") + kMeta +
+                                     "\">" + QByteArray("<a/>").repeated(body * 5 / 4) + "</meta:properties>";
              return WriteZip(path, {{"label.xml", LabelXml(Sheet(1, QByteArray()))}, {"prop.xml", prop}});
          },
          PackageLimits::Passed::BodySize},
-        {"20 million commas of default fields", false,
-         [](const QString& path, const QString&) {
-             const QByteArray body = "<lx:UseDefFields>" + QByteArray(20000000, ',') + "</lx:UseDefFields>" + Sheet(1, {});
-             return WriteZip(path, {{"label.xml", LabelXml(body)}});
+        {"default fields of more commas than the body bound holds", false,
+         [body](const QString& path, const QString&) {
+             const QByteArray fields =
+                 "<lx:UseDefFields>" + QByteArray(body * 5 / 4, ',') + "</lx:UseDefFields>" + Sheet(1, {});
+             return WriteZip(path, {{"label.xml", LabelXml(fields)}});
          },
          PackageLimits::Passed::BodySize},
         {"one element with 100,000 attributes", false,
@@ -223,9 +227,10 @@ inline std::vector<Input> All()
          [](const QString& path, const QString& scratch) {
              return WriteZipWithCopies(path, LabelXml(Sheet(1, RectElement(0))), 3, zip_uint64_t(1) << 30, scratch);
          }},
-        {"300,000 objects, 100 MB unpacked", false,
-         [](const QString& path, const QString&) {
-             return WriteZip(path, {{"label.xml", LabelXml(Sheet(1, RectElement(0).repeated(300000)))}});
+        {"objects of six times the body bound unpacked (about 300,000 at the real one)", false,
+         [body](const QString& path, const QString&) {
+             const QByteArray rect = RectElement(0);
+             return WriteZip(path, {{"label.xml", LabelXml(Sheet(1, rect.repeated(6 * body / rect.size())))}});
          },
          PackageLimits::Passed::BodySize},
         {"5,000 objects on 50 sheets", true,

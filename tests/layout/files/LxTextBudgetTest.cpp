@@ -44,8 +44,8 @@ private:
 enum class Holder { Group, Cells };
 
 // A layout of `count` texts of `length` letters each, all alike, in one group or in the tiny
-// cells of tables of 100 (each letter a line of its own there).
-void SaveTexts(const QString& path, Holder place, int count, int length)
+// cells of tables of `perTable` (each letter a line of its own there).
+void SaveTexts(const QString& path, Holder place, int count, int length, int perTable = 100)
 {
     QString letters;
     for (int i = 0; i < length; ++i)
@@ -65,9 +65,9 @@ void SaveTexts(const QString& path, Holder place, int count, int length)
             group->AddObject(text.release());
         containers.push_back(std::move(group));
     }
-    for (int first = 0; place == Holder::Cells && first < count; first += 100) {
-        const int columns = std::min(count - first, 100);
-        auto table = MakeLxObj<CTableObj>(RECT(100, 100, 3100, 3100));
+    for (int first = 0; place == Holder::Cells && first < count; first += perTable) {
+        const int columns = std::min(count - first, perTable);
+        auto table = MakeLxObj<CTableObj>(RECT(100, 100, 100 + 30 * columns, 3100));
         table->m_nColumns = columns;
         table->m_nRows = 1;
         table->InitGrid(0, 0, 0);
@@ -165,7 +165,10 @@ TEST_F(LxTextBudgetTest, TextsInTinyTableCellsAreChargedForEveryLineTheyMake)
 {
     // The cells are narrower than a letter, so each text breaks into a line for every few
     // letters, and each line it keeps is charged: more than twice the letters, and a layout of
-    // 100 texts of 250 letters is refused.
+    // 20 texts of 250 letters is refused at a sixteenth of the real budget.
+    constexpr qint64 kBudget = LxTextBudget::kMaxCost / 16;
+    const BudgetBound<LxTextBudget> small(kBudget);
+    constexpr int kTexts = 20;
     const QString path = m_dir.filePath(QStringLiteral("cells.lbx"));
     const struct {
         int letters;
@@ -173,12 +176,12 @@ TEST_F(LxTextBudgetTest, TextsInTinyTableCellsAreChargedForEveryLineTheyMake)
     } rows[] = {{10, false}, {250, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.letters);
-        SaveTexts(path, Holder::Cells, 100, row.letters);
+        SaveTexts(path, Holder::Cells, kTexts, row.letters);
         const TextBudgetRead read = ReadLayout(path);
-        EXPECT_LE(read.charged, kTextBudget);
+        EXPECT_LE(read.charged, kBudget);
         EXPECT_EQ(read.opened, !row.refused);
         if (!row.refused) {
-            EXPECT_GE(read.charged, 2 * 100 * row.letters);
+            EXPECT_GE(read.charged, 2 * kTexts * row.letters);
             EXPECT_TRUE(read.messages.empty());
             continue;
         }
@@ -189,16 +192,18 @@ TEST_F(LxTextBudgetTest, TextsInTinyTableCellsAreChargedForEveryLineTheyMake)
 
 TEST_F(LxTextBudgetTest, AReadStopsAtTheTextTheBudgetRefusesInEitherFormat)
 {
-    // Three tables of 100 texts of 100 letters: each text is read as one line, and the first
-    // table's fitting of its texts to its tiny cells (a line a letter) passes the budget. The
+    // Three tables of 20 texts of 100 letters at a sixteenth of the real budget: each text is
+    // read as one line, and the first table's fitting of its texts to its tiny cells (a line a
+    // letter) passes the budget. The
     // read goes no further: what the budget is still asked for after its refusal is the rest
     // of one layout of that one text (a run a line, and the empty line that ends it); no size
     // of it is searched, no later cell laid out, no later table read.
     constexpr int kLetters = 100;
+    const BudgetBound<LxTextBudget> small(LxTextBudget::kMaxCost / 16);
     for (const char* suffix : {"lbx", "lbl"}) {
         SCOPED_TRACE(suffix);
         const QString path = m_dir.filePath(QStringLiteral("cells.") + QLatin1String(suffix));
-        SaveTexts(path, Holder::Cells, 300, kLetters);
+        SaveTexts(path, Holder::Cells, 60, kLetters, 20);
         const qint64 refusedBefore = LxWorkProbe::Read("LxTextBudget.RefusedInAll");
         const TextBudgetRead read = ReadLayout(path);
         const qint64 refused = LxWorkProbe::Read("LxTextBudget.RefusedInAll") - refusedBefore;
@@ -212,22 +217,24 @@ TEST_F(LxTextBudgetTest, AReadStopsAtTheTextTheBudgetRefusesInEitherFormat)
 
 TEST_F(LxTextBudgetTest, ARecordStopsAtTheTextTheBudgetRefuses)
 {
-    // 400 texts in the tiny cells of one table, each bound to a field: a record of 250 letters
-    // a value (a line a letter in each cell) is refused within the first 100 cells, and the
-    // rest of the record is not applied.
+    // 80 texts in the tiny cells of one table, each bound to a field: at a sixteenth of the real
+    // budget a record of 250 letters a value (a line a letter in each cell) is refused in one
+    // of the first cells, and the rest of the record is not applied.
     constexpr int kLetters = 250;
+    constexpr int kCells = 80;
+    const BudgetBound<LxTextBudget> small(LxTextBudget::kMaxCost / 16);
     ValueLink link;
     link.value = QString(kLetters, QLatin1Char('w'));
     CLxDoc doc;
     ASSERT_TRUE(doc.InitNewDocument(FALSE));
     doc.SetMergeLink(&link);
-    auto* table = new CTableObj(RECT(100, 100, 3100, 3100));
-    table->m_nColumns = 400;
+    auto* table = new CTableObj(RECT(100, 100, 100 + 30 * kCells, 3100));
+    table->m_nColumns = kCells;
     table->m_nRows = 1;
     table->InitGrid(0, 0, 0);
     table->BuildCells();
     doc.AddObject(table, FALSE);
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < kCells; ++i) {
         auto text = MakeLxObj<CTextObj>(RECT(100, 100, 2000, 400));
         text->SetMergeField(link.GetMergeField(0), 0);
         table->GetCellAt(i + 1, 1)->SetContent(std::move(text));

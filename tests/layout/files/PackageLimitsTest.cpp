@@ -1,8 +1,9 @@
 // Packages built to exhaust the reader: each fails with the package's message (or, where
 // nothing in it is ever read, loads), quickly and without leaving its working folder; the
-// limits themselves hold at their edges. Time and memory are measured in the package
-// benchmark.
+// limits themselves hold at their edges, the object, cell, element and body size bounds set
+// small and reached with small layouts. Time and memory are measured in the package benchmark.
 #include "HostilePackages.h"
+#include "PackageBound.h"
 #include "layout/PageTestSupport.h"
 #include "common/MessageRecorder.h"
 #include "common/WorkingFolders.h"
@@ -28,6 +29,15 @@
 #include <memory>
 
 namespace {
+
+// The bounds of the tests that reach them: objects over two tables of kSide x kSide cells, each
+// with a rectangle, pass the object bound where one such table does not.
+constexpr int kSide = 10;
+constexpr int kObjects = 200;
+constexpr int64_t kCells = 1000;
+constexpr int64_t kElements = 10000;
+constexpr int64_t kXmlBytes = 1 << 20;
+static_assert(1 + kSide * kSide <= kObjects && 2 * (1 + kSide * kSide) > kObjects);
 
 class PackageLimitsTest : public PageTest {
 protected:
@@ -66,6 +76,9 @@ protected:
 
 TEST_F(PackageLimitsTest, EachHostilePackageFailsWithThePackageMessageOrLoads)
 {
+    // The inputs past the body bound are sized by it; the ordinary layout among them (1.7 MB)
+    // fits it still.
+    const PackageBound bound({.xmlBytes = 2 * kXmlBytes});
     for (const HostilePackages::Input& input : HostilePackages::All()) {
         const QString path = Path("hostile.lbx");
         ASSERT_TRUE(input.write(path, Path("scratch.zip"))) << input.name;
@@ -103,6 +116,7 @@ TEST_F(PackageLimitsTest, AnOrdinaryLargeLayoutLoadsWhole)
 TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
 {
     using namespace HostilePackages;
+    const PackageBound bound({.objects = kObjects, .elements = kElements});
     // Quoted values may hold "=" and ">", which are no attributes and end no tag.
     auto attributes = [](int n) {
         QByteArray a;
@@ -147,7 +161,7 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
                         Sheet(2, QByteArray("<draw:rect/>").repeated(n - n / 2)));
     };
     // The same count with all but `onPage` of them members of the page's last group, or the
-    // contents of the cells of 100 x 100 tables: every object a layout holds counts, in
+    // contents of the cells of kSide x kSide tables: every object a layout holds counts, in
     // whatever container, and the container too.
     auto inGroup = [](int n, int onPage) {
         return LabelXml(Sheet(1, QByteArray("<draw:rect/>").repeated(onPage) + "<lx:group><lx:objects>" +
@@ -155,16 +169,17 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
     };
     auto inCells = [](int n, int tables) {
         QByteArray cells;
-        for (int row = 1; row <= 100; ++row) {
-            for (int column = 1; column <= 100; ++column)
+        for (int row = 1; row <= kSide; ++row) {
+            for (int column = 1; column <= kSide; ++column)
                 cells += "<table:cell addressX=\"" + QByteArray::number(column) + "\" addressY=\"" +
                          QByteArray::number(row) + "\"><draw:rect/></table:cell>";
         }
-        const QByteArray table = QByteArray("<table:table xmlns:table=\"") + QByteArray(HostilePackages::kMain).chopped(4) +
-                                 "table\"><table:tableStyle row=\"100\" column=\"100\"/><table:cells>" + cells +
-                                 "</table:cells></table:table>";
-        return LabelXml(Sheet(1, table.repeated(tables) +
-                                     QByteArray("<draw:rect/>").repeated(n - tables * (1 + 100 * 100))));
+        const QByteArray table = QByteArray("<table:table xmlns:table=\"") +
+                                 QByteArray(HostilePackages::kMain).chopped(4) + "table\"><table:tableStyle row=\"" +
+                                 QByteArray::number(kSide) + "\" column=\"" + QByteArray::number(kSide) +
+                                 "\"/><table:cells>" + cells + "</table:cells></table:table>";
+        return LabelXml(
+            Sheet(1, table.repeated(tables) + QByteArray("<draw:rect/>").repeated(n - tables * (1 + kSide * kSide))));
     };
     // A parent and its linked children, all on the page.
     auto linked = [](int children) {
@@ -181,15 +196,15 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
         bool loads;
         PackageLimits::Passed passes = None;
     } cases[] = {
-        {"objects at the limit", objects(PackageLimits::kMaxObjects), true},
-        {"one object more", objects(PackageLimits::kMaxObjects + 1), false, Objects},
-        {"objects at the limit, most in a group", inGroup(PackageLimits::kMaxObjects, 1), true},
-        {"one object more, most in the page's last group", inGroup(PackageLimits::kMaxObjects + 1, 0), false, Objects},
-        {"objects at the limit, most in table cells", inCells(PackageLimits::kMaxObjects, 1), true},
-        {"one object more, most in table cells", inCells(PackageLimits::kMaxObjects + 1, 1), false, Objects},
-        {"objects over the limit, all in table cells", inCells(2 * (1 + 100 * 100), 2), false, Objects},
-        {"a parent and 19,999 linked children", linked(PackageLimits::kMaxObjects - 1), true},
-        {"a parent and 20,000 linked children", linked(PackageLimits::kMaxObjects), false, Objects},
+        {"objects at the limit", objects(kObjects), true},
+        {"one object more", objects(kObjects + 1), false, Objects},
+        {"objects at the limit, most in a group", inGroup(kObjects, 1), true},
+        {"one object more, most in the page's last group", inGroup(kObjects + 1, 0), false, Objects},
+        {"objects at the limit, most in table cells", inCells(kObjects, 1), true},
+        {"one object more, most in table cells", inCells(kObjects + 1, 1), false, Objects},
+        {"objects over the limit, all in table cells", inCells(2 * (1 + kSide * kSide), 2), false, Objects},
+        {"a parent and as many linked children as the limit admits", linked(kObjects - 1), true},
+        {"a parent and one linked child more", linked(kObjects), false, Objects},
         {"attributes at the limit", attributes(PackageLimits::kMaxAttributes), true},
         {"one attribute more", attributes(PackageLimits::kMaxAttributes + 1), false},
         {"root attributes at the limit", rootAttributes(PackageLimits::kMaxAttributes), true},
@@ -198,8 +213,8 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
         {"one default field more", fields(PackageLimits::kMaxDefaultFields + 1), false},
         {"sheets at the limit", sheets(PackageLimits::kMaxSheets), true},
         {"one sheet more", sheets(PackageLimits::kMaxSheets + 1), false},
-        {"elements at the limit", elements(PackageLimits::kMaxElements), true},
-        {"one element more", elements(PackageLimits::kMaxElements + 1), false},
+        {"elements at the limit", elements(kElements), true},
+        {"one element more", elements(kElements + 1), false},
     };
     for (const Case& c : cases) {
         const QString path = Path("edge.lbx");
@@ -214,6 +229,7 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
 TEST_F(PackageLimitsTest, ALabelXmlOverItsSizeFailsAndOneJustUnderLoads)
 {
     // Padding in comments of 1 MB (the parser takes no single node above 10 MB).
+    const PackageBound bound({.xmlBytes = kXmlBytes});
     auto padded = [](int64_t size) {
         QByteArray xml = HostilePackages::LabelXml(HostilePackages::Sheet(1, {}));
         const QByteArray comment = "<!--" + QByteArray((1 << 20) - 7, ' ') + "-->";
@@ -221,7 +237,7 @@ TEST_F(PackageLimitsTest, ALabelXmlOverItsSizeFailsAndOneJustUnderLoads)
             xml += comment;
         return xml + "<!--" + QByteArray(int(size - xml.size() - 7), ' ') + "-->";
     };
-    for (const auto& [size, loads] : {std::pair{PackageLimits::kMaxXmlBytes, true}, std::pair{PackageLimits::kMaxXmlBytes + 1, false}}) {
+    for (const auto& [size, loads] : {std::pair{kXmlBytes, true}, std::pair{kXmlBytes + 1, false}}) {
         const QString path = Path("size.lbx");
         ASSERT_TRUE(HostilePackages::WriteZip(path, {{"label.xml", padded(size)}}));
         CLxDoc d;
@@ -309,9 +325,10 @@ QByteArray TablesInAGroupInACell(int64_t cells, bool cables)
 // the object limit does, before the cells past the limit are made.
 TEST_F(PackageLimitsTest, TheCellsOfTablesInAGroupInACellHoldTheCellLimitInBothFormats)
 {
+    const PackageBound bound({.cells = kCells});
     for (const char* name : {"cells.lbx", "cables.lbx", "cells.lbl"}) {
-        for (const int64_t cells : {PackageLimits::kMaxCells, PackageLimits::kMaxCells + 1}) {
-            const bool loads = cells <= PackageLimits::kMaxCells;
+        for (const int64_t cells : {kCells, kCells + 1}) {
+            const bool loads = cells <= kCells;
             if (QByteArray(name).endsWith(".lbx")) {
                 // A package names no cell: its reader makes the grids whole.
                 ASSERT_TRUE(HostilePackages::WriteZip(
@@ -329,7 +346,7 @@ TEST_F(PackageLimitsTest, TheCellsOfTablesInAGroupInACellHoldTheCellLimitInBothF
             EXPECT_EQ(ok, loads ? TRUE : FALSE) << name << " " << cells;
             EXPECT_EQ(messages, Refusal(loads, PackageLimits::Passed::Cells)) << name;
             // Each grid is made once; past the limit only the table that passed it keeps a cell.
-            EXPECT_LE(made, PackageLimits::kMaxCells + 1) << name << " " << cells;
+            EXPECT_LE(made, kCells + 1) << name << " " << cells;
             if (loads) {
                 EXPECT_EQ(made, cells) << name;
             }
@@ -340,14 +357,15 @@ TEST_F(PackageLimitsTest, TheCellsOfTablesInAGroupInACellHoldTheCellLimitInBothF
 // An older layout counts its objects as a package does, in cells too.
 TEST_F(PackageLimitsTest, AnOlderLayoutHoldsTheObjectLimitInTableCells)
 {
-    // The outer table, the group, one table of 100 x 100 and a rectangle in each of its cells;
-    // the rest of the objects on the page.
-    const int inTables = 3 + 100 * 100;
+    // The outer table, the group, one table of kSide x kSide cells and a rectangle in each of
+    // its cells; the rest of the objects on the page.
+    const PackageBound bound({.objects = kObjects});
+    const int inTables = 3 + kSide * kSide;
     for (const int extra : {0, 1}) {
         {
             CLxDoc d;
-            FillWithTables(d, 1 + 100 * 100, true);
-            for (int i = inTables; i < PackageLimits::kMaxObjects + extra; ++i)
+            FillWithTables(d, 1 + kSide * kSide, true);
+            for (int i = inTables; i < kObjects + extra; ++i)
                 d.AddObject(OutlinedRect(), FALSE);
             ASSERT_TRUE(d.OnSaveDocument(Path("objects.lbl")));
             d.CloseLockFile();
