@@ -1142,6 +1142,9 @@ struct SideRun {
     qint64 at;
 };
 
+// Rows of one-pixel outlines whose runs are made.
+LxWorkProbe g_outlineRows("LxDC.OutlineRows");
+
 qint64 SideRuns(const OutlineSide& side, int fromRow, int toRow, std::vector<SideRun>& runs)
 {
     runs.clear();
@@ -1150,6 +1153,7 @@ qint64 SideRuns(const OutlineSide& side, int fromRow, int toRow, std::vector<Sid
     if (k0 > k1)
         return PixelsBefore(side, side.count);
     qint64 at = PixelsBefore(side, k0);
+    g_outlineRows.Add(k1 - k0 + 1);
     for (int k = k0; k <= k1; ++k) {
         const auto [first, last] = OutlineRun(side, k);
         runs.push_back({k, first, last, at});
