@@ -184,9 +184,7 @@ BOOL CBitmapObj::CreateClipRegion(LxRegion& region, int x, int y, int width, int
         if (!within.isEmpty())
             region = LxRegion(region.ToQRegion().intersected(within));
         return TRUE;
-    case Ellipse:
-        region = LxRegion::Ellipse(r, within);
-        return TRUE;
+    case Ellipse: region = LxRegion::Ellipse(r, within); return TRUE;
     default:
         break;
     }
@@ -196,8 +194,8 @@ BOOL CBitmapObj::CreateClipRegion(LxRegion& region, int x, int y, int width, int
     if (!list.Load(m_nClipShape - 1, r, m_nAngle) || !list.ScaleToRect() || !list.GetFirst())
         return FALSE;
     const CPolyPolygon* shape = list.GetFirst();
-    region = LxRegion::PolyPolygon(shape->m_points.data(), shape->m_counts.data(), shape->m_nPolygons, ALTERNATE,
-                                   within);
+    region =
+        LxRegion::PolyPolygon(shape->m_points.data(), shape->m_counts.data(), shape->m_nPolygons, ALTERNATE, within);
     return TRUE;
 }
 

@@ -387,8 +387,7 @@ private:
     static QPainterPath WidePenArea(const QPainterPath& path, const DevicePen& pen, const QRect& visible = QRect());
     void StrokeDevicePath(const QPainterPath& path, const DevicePen& pen);
     void StrokeOutline(const QPainterPath& centred, bool curve, const DevicePen& pen,
-                       const std::function<void(const QRegion&)>& beforePaint,
-                       const std::vector<qint64>& along = {});
+                       const std::function<void(const QRegion&)>& beforePaint, const std::vector<qint64>& along = {});
     void DrawShape(const QRegion* fillArea, const QPainterPath& fillPath, const QPainterPath& strokePath, bool curve,
                    const std::vector<qint64>& along = {});
     // The one-pixel outline of the region LxRegion::RoundRect(shape, ew, eh): a closed loop of

@@ -702,12 +702,15 @@ void LxDC::DrawShape(const QRegion* fillArea, const QPainterPath& fillPath, cons
         StrokeOutline(strokePath, curve, pen, {}, along);
         return;
     }
-    StrokeOutline(strokePath, curve, pen, [&](const QRegion& penPixels) {
-        if (fill.kind == Fill::None)
-            return;
-        const QRegion area = fillRegion().subtracted(penPixels);
-        PaintFill(fill, nullptr, nullptr, &area);
-    }, along);
+    StrokeOutline(
+        strokePath, curve, pen,
+        [&](const QRegion& penPixels) {
+            if (fill.kind == Fill::None)
+                return;
+            const QRegion area = fillRegion().subtracted(penPixels);
+            PaintFill(fill, nullptr, nullptr, &area);
+        },
+        along);
 }
 
 bool LxDC::DevicePoints(const LxPoint* points, int count, QPolygon& out) const
@@ -1084,6 +1087,19 @@ struct OutlineSide {
     int PreviousEnd(int k) const { return k == 0 ? mid : End(k - 1); }
     // How far the k-th row reaches past the row before (or the middle column).
     int Growth(int k) const { return std::max(End(k), mid) - std::max(PreviousEnd(k), mid); }
+    // The first row from the k-th on (up to `to`) that holds pixels of this side, reaching
+    // past the middle column, as every row after it does.
+    int FirstHolding(int k, int to) const
+    {
+        while (k < to) {
+            const int m = k + (to - k) / 2;
+            if (End(m) - 1 >= mid)
+                to = m;
+            else
+                k = m + 1;
+        }
+        return k;
+    }
 };
 
 // The first and last (mirrored) columns of the k-th row's run; none when first > last.
@@ -1122,16 +1138,8 @@ qint64 PixelsBefore(const OutlineSide& side, int k)
         ++split;
     while (split > 0 && side.Growth(split) == 0 && side.End(split) - 1 >= side.mid)
         --split;
-    qint64 pixels = qint64(std::max(side.End(split), side.mid)) - side.mid;
-    int from = split + 1;
-    for (int hi = last + 1; from < hi;) {
-        const int m = from + (hi - from) / 2;
-        if (side.End(m) - 1 >= side.mid)
-            hi = m;
-        else
-            from = m + 1;
-    }
-    return pixels + std::max(0, last - from + 1);
+    const qint64 pixels = qint64(std::max(side.End(split), side.mid)) - side.mid;
+    return pixels + std::max(0, last - side.FirstHolding(split + 1, last + 1) + 1);
 }
 
 // The runs of a side in the rows `fromRow` to `toRow`, each with the side's pixels before it,
@@ -1162,23 +1170,35 @@ qint64 SideRuns(const OutlineSide& side, int fromRow, int toRow, std::vector<Sid
     return k1 == side.count - 1 ? at : at + PixelsBefore(side, side.count) - PixelsBefore(side, k1 + 1);
 }
 
-}  // namespace
+// The four sides of a one-pixel outline in drawing order (down the right side, back up the
+// left one), each with its runs in the rows asked for and where along the loop it starts.
+struct OutlineLoop {
+    struct Side {
+        OutlineSide side;
+        bool outwards = true;
+        bool holdsAny = false;
+        QPoint first, last;  // its first and last pixels in drawing order
+        qint64 base = 0;     // the walk's steps before its first pixel
+        qint64 pixels = 0;
+        std::vector<SideRun> runs;
+    };
+    std::array<Side, 4> sides;
+    qint64 steps = 0;
+};
 
-std::vector<LxDC::OutlinePiece> LxDC::RoundOutline(const LxRect& shape, int ew, int eh, int fromRow, int toRow)
+// The sides of the outline of RoundRect(r, ew, eh) and their runs in rows fromRow to toRow;
+// false when the shape holds no pixels.
+bool LayOutline(const LxRect& r, int ew, int eh, int fromRow, int toRow, OutlineLoop& loop)
 {
-    std::vector<OutlinePiece> pieces;
-    const LxRect r = shape.Normalized();
-    if (r.IsRectEmpty())
-        return pieces;
     int from = 0, to = 0;
     double hw = 0;
     const auto holds = [&](int y) { return LxRegion::RoundRectRow(r, ew, eh, y, from, to, hw); };
     // The middle row is the widest; rows hold pixels from the first that does to the middle.
     const int middle = int(r.top + (qint64(r.bottom) - r.top - 1) / 2);
-    if (!holds(middle))
-        return pieces;
+    if (r.IsRectEmpty() || !holds(middle))
+        return false;
     const int midL = int(std::floor((double(from) + double(to) - 1) / 2)), midR = midL + 1;
-    const auto firstHolding = [&holds](int lo, int hi, bool downwards) {
+    const auto edgeRow = [&holds](int lo, int hi, bool downwards) {
         while (lo < hi) {
             const int m = int(lo + (qint64(hi) - lo + (downwards ? 0 : 1)) / 2);
             if (holds(m) == downwards)
@@ -1188,69 +1208,66 @@ std::vector<LxDC::OutlinePiece> LxDC::RoundOutline(const LxRect& shape, int ew, 
         }
         return lo;
     };
-    const int top = firstHolding(int(r.top), middle, true);
-    const int bottom = firstHolding(middle, int(r.bottom) - 1, false);
+    const int top = edgeRow(int(r.top), middle, true);
+    const int bottom = edgeRow(middle, int(r.bottom) - 1, false);
     const int height = bottom - top + 1, half = height / 2;
-    // In drawing order: down the right side, back up the left one.
-    struct Side {
-        OutlineSide side;
-        bool outwards;
+    const OutlineSide sides[4] = {
+        {r, ew, eh, top, 1, half, false, midR},
+        {r, ew, eh, bottom, -1, height - half, false, midR},
+        {r, ew, eh, bottom, -1, height - half, true, -midL},
+        {r, ew, eh, top, 1, half, true, -midL},
     };
-    const Side sides[4] = {
-        {{r, ew, eh, top, 1, half, false, midR}, true},
-        {{r, ew, eh, bottom, -1, height - half, false, midR}, false},
-        {{r, ew, eh, bottom, -1, height - half, true, -midL}, true},
-        {{r, ew, eh, top, 1, half, true, -midL}, false},
-    };
-    // Each side's first and last pixels in drawing order, where it has any: a side's rows hold
-    // pixels from the first that reaches past the middle column on.
-    QPoint ends[4][2];
-    bool holdsAny[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        const OutlineSide& side = sides[i].side;
-        int k = 0;
-        for (int hi = side.count - 1; k < hi;) {
-            const int m = k + (hi - k) / 2;
-            if (side.End(m) - 1 >= side.mid)
-                hi = m;
-            else
-                k = m + 1;
-        }
-        holdsAny[i] = side.count > 0 && side.End(k) - 1 >= side.mid;
-        const int sign = side.left ? -1 : 1;
-        const QPoint inner(sign * side.mid, side.Row(k)), outer(sign * (side.End(side.count - 1) - 1), side.Row(side.count - 1));
-        ends[i][0] = sides[i].outwards ? inner : outer;
-        ends[i][1] = sides[i].outwards ? outer : inner;
+    for (size_t i = 0; i < 4; ++i) {
+        loop.sides[i].side = sides[i];
+        loop.sides[i].outwards = i % 2 == 0;
     }
-    std::vector<SideRun> runs[4];
-    qint64 bases[4] = {}, pixels[4] = {}, loopSteps = 0;
     const QPoint* previous = nullptr;
-    for (int i = 0; i < 4; ++i) {
+    for (OutlineLoop::Side& s : loop.sides) {
+        const OutlineSide& side = s.side;
+        const int k = side.FirstHolding(0, side.count - 1);
+        s.holdsAny = side.count > 0 && side.End(k) - 1 >= side.mid;
+        const int sign = side.left ? -1 : 1;
+        const QPoint inner(sign * side.mid, side.Row(k));
+        const QPoint outer(sign * (side.End(side.count - 1) - 1), side.Row(side.count - 1));
+        s.first = s.outwards ? inner : outer;
+        s.last = s.outwards ? outer : inner;
         // A side starts a pixel on from where the one before ended, or a straight walk away
         // across rows that neither holds.
-        if (previous && holdsAny[i])
-            loopSteps +=
-                std::max({1, std::abs(ends[i][0].x() - previous->x()), std::abs(ends[i][0].y() - previous->y())}) - 1;
-        bases[i] = loopSteps;
-        pixels[i] = SideRuns(sides[i].side, fromRow, toRow, runs[i]);
-        loopSteps += pixels[i];
-        if (holdsAny[i])
-            previous = &ends[i][1];
+        if (previous && s.holdsAny)
+            loop.steps +=
+                std::max({1, std::abs(s.first.x() - previous->x()), std::abs(s.first.y() - previous->y())}) - 1;
+        s.base = loop.steps;
+        s.pixels = SideRuns(side, fromRow, toRow, s.runs);
+        loop.steps += s.pixels;
+        if (s.holdsAny)
+            previous = &s.last;
     }
-    const int firstSide = int(std::find(holdsAny, holdsAny + 4, true) - holdsAny);
+    return true;
+}
+
+}  // namespace
+
+std::vector<LxDC::OutlinePiece> LxDC::RoundOutline(const LxRect& shape, int ew, int eh, int fromRow, int toRow)
+{
+    std::vector<OutlinePiece> pieces;
+    OutlineLoop loop;
+    if (!LayOutline(shape.Normalized(), ew, eh, fromRow, toRow, loop))
+        return pieces;
+    const auto& sides = loop.sides;
+    const auto firstSide = std::find_if(sides.begin(), sides.end(), [](const auto& s) { return s.holdsAny; });
     // Where the walk stands after the last run taken, and the pixel it goes on to.
     qint64 reached = -1;
     QPoint next;
-    for (int i = 0; i < 4; ++i) {
-        const Side& s = sides[i];
+    for (size_t i = 0; i < sides.size(); ++i) {
+        const OutlineLoop::Side& s = sides[i];
         const int sign = s.side.left ? -1 : 1;
-        const int n = int(runs[i].size());
-        for (int j = 0; j < n; ++j) {
-            const SideRun& run = runs[i][size_t(s.outwards ? j : n - 1 - j)];
+        const size_t n = s.runs.size();
+        for (size_t j = 0; j < n; ++j) {
+            const SideRun& run = s.runs[s.outwards ? j : n - 1 - j];
             const int length = run.last - run.first + 1;
             if (length <= 0)
                 continue;
-            const qint64 along = bases[i] + (s.outwards ? run.at : pixels[i] - run.at - length);
+            const qint64 along = s.base + (s.outwards ? run.at : s.pixels - run.at - length);
             const int y = s.side.Row(run.k);
             const QPoint a(sign * (s.outwards ? run.first : run.last), y);
             const QPoint b(sign * (s.outwards ? run.last : run.first), y);
@@ -1263,13 +1280,12 @@ std::vector<LxDC::OutlinePiece> LxDC::RoundOutline(const LxRect& shape, int ew, 
             next = b + QPoint(sign * (s.outwards ? 1 : -1), 0);
             reached = along + length;
         }
-        if (reached == bases[i] + pixels[i]) {
+        if (reached == s.base + s.pixels) {
             // The walk goes on to the next side that holds pixels, or back to the first.
-            int to = i + 1;
-            while (to < 4 && !holdsAny[to])
-                ++to;
-            next = ends[to < 4 ? to : firstSide][0];
-            reached = to < 4 ? bases[to] : -1;
+            const auto to =
+                std::find_if(sides.begin() + qsizetype(i) + 1, sides.end(), [](const auto& o) { return o.holdsAny; });
+            next = (to != sides.end() ? to : firstSide)->first;
+            reached = to != sides.end() ? to->base : -1;
         }
     }
     if (!pieces.empty())

@@ -353,7 +353,8 @@ TEST(LxDCWork, AOnePixelOutlineFarLargerThanThePageIsLaidWhereItCanBeSeen)
         EXPECT_LE(LxWorkProbe::Read("LxRegion.RowsScanned"), kPageHeight);
         EXPECT_LE(LxWorkProbe::Read("LxDC.OutlineRows"), 4 * (kPageHeight + 2));
     };
-    for (const LxPen& pen : {LxPen(PS_SOLID, 1, WorkBlack), LxPen(PS_DASH, 1, WorkBlack), LxPen(PS_DOT, 1, WorkBlack)}) {
+    for (const LxPen& pen :
+         {LxPen(PS_SOLID, 1, WorkBlack), LxPen(PS_DASH, 1, WorkBlack), LxPen(PS_DOT, 1, WorkBlack)}) {
         for (const FarCall& call : calls) {
             SCOPED_TRACE(testing::Message() << call.name << " style " << pen.Style());
             count([&] { CountOnImage("LxRegion.RowsScanned", call, pen); });
@@ -394,8 +395,8 @@ TEST(LxDCWork, AOnePixelOutlineCutByTheClipKeepsItsDashes)
     };
     const LxRect whole(0, 0, 240, 180);
     // Bands across the top, the middle and the bottom rows, and one through the middle columns.
-    for (const LxRect& band : {LxRect(0, 3, 240, 30), LxRect(0, 80, 240, 95), LxRect(0, 160, 240, 180),
-                               LxRect(100, 0, 140, 180)}) {
+    for (const LxRect& band :
+         {LxRect(0, 3, 240, 30), LxRect(0, 80, 240, 95), LxRect(0, 160, 240, 180), LxRect(100, 0, 140, 180)}) {
         for (const FarCall& call : calls) {
             SCOPED_TRACE(testing::Message() << call.name << " rows " << band.top << "-" << band.bottom);
             const QRect r(band.left, band.top, band.Width(), band.Height());
