@@ -69,8 +69,9 @@ public:
                       const CPreparedImage::Options& options);
     void DrawBitmapInBands(LxDC* pDC, DWORD flags, const RECT& dest);
     void DrawMetafile(LxDC* pDC, DWORD flags, const QByteArray& data, const RECT& dest);
-    // The clip shape fitted into (x, y, x + width, y + height), device pixels.
-    BOOL CreateClipRegion(LxRegion& region, int x, int y, int width, int height) const;
+    // The clip shape fitted into (x, y, x + width, y + height), device pixels; with `within`
+    // (not empty) only its part inside that rectangle, whose rows alone are made.
+    BOOL CreateClipRegion(LxRegion& region, int x, int y, int width, int height, const QRect& within = QRect()) const;
     void DrawFieldName(LxDC* pDC, const RECT& rect, const QString& text);
     void DrawFrameLine(LxDC* pDC, DWORD flags, const RECT& rect);
     // Band rows used by the banded fallback, as [first, last) pairs counted from the top

@@ -175,16 +175,16 @@ void CBitmapObj::DrawImageData(LxDC* pDC, DWORD flags, const RECT& dest)
     }
 }
 
-BOOL CBitmapObj::CreateClipRegion(LxRegion& region, int x, int y, int width, int height) const
+BOOL CBitmapObj::CreateClipRegion(LxRegion& region, int x, int y, int width, int height, const QRect& within) const
 {
     const LxRect r(x, y, x + width, y + height);
     switch (m_nClipShape) {
     case Rectangle:
         region = LxRegion::Rect(r);
+        if (!within.isEmpty())
+            region = LxRegion(region.ToQRegion().intersected(within));
         return TRUE;
-    case Ellipse:
-        region = LxRegion::Ellipse(r);
-        return TRUE;
+    case Ellipse: region = LxRegion::Ellipse(r, within); return TRUE;
     default:
         break;
     }
@@ -194,7 +194,8 @@ BOOL CBitmapObj::CreateClipRegion(LxRegion& region, int x, int y, int width, int
     if (!list.Load(m_nClipShape - 1, r, m_nAngle) || !list.ScaleToRect() || !list.GetFirst())
         return FALSE;
     const CPolyPolygon* shape = list.GetFirst();
-    region = LxRegion::PolyPolygon(shape->m_points.data(), shape->m_counts.data(), shape->m_nPolygons, ALTERNATE);
+    region =
+        LxRegion::PolyPolygon(shape->m_points.data(), shape->m_counts.data(), shape->m_nPolygons, ALTERNATE, within);
     return TRUE;
 }
 
@@ -203,8 +204,14 @@ int CBitmapObj::SelectTrimmingClip(LxDC* pDC, const RECT& dest) const
     LxRect device = dest;
     pDC->LPtoDP(device);
     device.NormalizeRect();
+    // A shape far larger than the page is made where the page can show it, and its rows are
+    // counted before they are made; where nothing shows, the clip leaves nothing.
+    const QRect seen = QRect(device.left, device.top, device.Width() + 1, device.Height() + 1) & pDC->ClipBounds();
+    if (!seen.isEmpty() && !pDC->CountRegionRows(seen.height(), 4))
+        return 0;
     LxRegion region;
-    if (!CreateClipRegion(region, device.left, device.top, device.Width() + 1, device.Height() + 1))
+    if (!seen.isEmpty() &&
+        !CreateClipRegion(region, device.left, device.top, device.Width() + 1, device.Height() + 1, seen))
         return 0;
     const int saved = pDC->SaveDC();
     pDC->SelectClipRgn(&region, RGN_AND);

@@ -387,9 +387,19 @@ private:
     static QPainterPath WidePenArea(const QPainterPath& path, const DevicePen& pen, const QRect& visible = QRect());
     void StrokeDevicePath(const QPainterPath& path, const DevicePen& pen);
     void StrokeOutline(const QPainterPath& centred, bool curve, const DevicePen& pen,
-                       const std::function<void(const QRegion&)>& beforePaint);
-    void DrawShape(const QRegion* fillArea, const QPainterPath& fillPath, const QPainterPath& strokePath, bool curve);
-    static QPolygon ConvexOutline(const QRegion& shape);
+                       const std::function<void(const QRegion&)>& beforePaint, const std::vector<qint64>& along = {});
+    void DrawShape(const QRegion* fillArea, const QPainterPath& fillPath, const QPainterPath& strokePath, bool curve,
+                   const std::vector<qint64>& along = {});
+    // The one-pixel outline of the region LxRegion::RoundRect(shape, ew, eh): a closed loop of
+    // neighbouring pixels in drawing order, each row's run going on from where the row before
+    // ended, so that the loop is thin, has no gaps and is as symmetric as the shape. Only the
+    // pieces of the loop in the rows `fromRow` to `toRow` are made, each with the number of
+    // loop pixels before it, so that a style pattern runs along them as along the whole loop.
+    struct OutlinePiece {
+        qint64 along = 0;
+        QPolygon points;
+    };
+    static std::vector<OutlinePiece> RoundOutline(const LxRect& shape, int ew, int eh, int fromRow, int toRow);
     void DrawDeviceImage(const QRect& dest, const QImage& image, bool smooth, QPainter::CompositionMode mode);
     // What DrawDeviceImage puts down for `image` over `dest`, and the putting down.
     QImage DevicePicture(const QRect& dest, const QImage& image, bool smooth) const;

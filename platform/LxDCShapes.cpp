@@ -112,6 +112,14 @@ public:
         FlushPiece();
     }
 
+    // The style pattern as it stands `along` pixels from the start of a figure.
+    void Restart(qint64 along)
+    {
+        m_index = 0;
+        m_left = m_dashes.empty() ? 0 : m_dashes[0];
+        Advance(along);
+    }
+
     struct Piece {
         QPoint first, last;
         bool on;
@@ -567,7 +575,7 @@ QRegion RegionFromRuns(const std::vector<QRect>& runs)
 // images `beforePaint`, when given, is called with the pixels the pen's dashes will cover
 // before anything is painted, so that a fill can leave them out.
 void LxDC::StrokeOutline(const QPainterPath& centred, bool curve, const DevicePen& pen,
-                         const std::function<void(const QRegion&)>& beforePaint)
+                         const std::function<void(const QRegion&)>& beforePaint, const std::vector<qint64>& along)
 {
     if (pen.kind == DevicePen::None) {
         if (beforePaint)
@@ -606,8 +614,16 @@ void LxDC::StrokeOutline(const QPainterPath& centred, bool curve, const DevicePe
     // image, exactly those the runs would have painted.
     PixelTarget direct;
     const bool plotDirectly = !beforePaint && DirectPixels(pen, direct);
-    LineWalker walker(pen.dashes, QRect(QPoint(0, 0), m_deviceSize), plotDirectly ? &direct : nullptr);
-    for (const QPolygonF& poly : centred.toSubpathPolygons()) {
+    // What the clip leaves is all that is walked: the pattern only advances over the rest.
+    const QRect seen = ClipBounds();
+    LineWalker walker(pen.dashes, seen.isEmpty() ? QRect(QPoint(0, 0), m_deviceSize) : seen,
+                      plotDirectly ? &direct : nullptr);
+    const QList<QPolygonF> figures = centred.toSubpathPolygons();
+    for (qsizetype i = 0; i < figures.size(); ++i) {
+        // Pieces of a longer figure carry where along it they start.
+        if (size_t(i) < along.size())
+            walker.Restart(along[size_t(i)]);
+        const QPolygonF& poly = figures[i];
         QPolygon pixels;
         pixels.reserve(poly.size());
         for (const QPointF& p : poly) {
@@ -658,13 +674,14 @@ void LxDC::StrokeOutline(const QPainterPath& centred, bool curve, const DevicePe
 // A shape filled with the brush and outlined with the pen. On images the fill leaves out the
 // pixels of the pen's dashes, so that raster operations meet each of them once; the gaps of
 // a styled pen are painted over the fill.
-void LxDC::DrawShape(const QRegion* fillArea, const QPainterPath& fillPath, const QPainterPath& strokePath, bool curve)
+void LxDC::DrawShape(const QRegion* fillArea, const QPainterPath& fillPath, const QPainterPath& strokePath, bool curve,
+                     const std::vector<qint64>& along)
 {
     const DevicePen pen = ResolvePen();
     const Fill fill = ResolveFill(m_s.brush, m_s.rop2);
     if (!m_image) {
         PaintFill(fill, nullptr, &fillPath, nullptr);
-        StrokeOutline(strokePath, curve, pen, {});
+        StrokeOutline(strokePath, curve, pen, {}, along);
         return;
     }
     // The fill's rows are made where they can be seen only.
@@ -682,15 +699,18 @@ void LxDC::DrawShape(const QRegion* fillArea, const QPainterPath& fillPath, cons
             const QRegion area = fillRegion();
             PaintFill(fill, nullptr, nullptr, &area);
         }
-        StrokeOutline(strokePath, curve, pen, {});
+        StrokeOutline(strokePath, curve, pen, {}, along);
         return;
     }
-    StrokeOutline(strokePath, curve, pen, [&](const QRegion& penPixels) {
-        if (fill.kind == Fill::None)
-            return;
-        const QRegion area = fillRegion().subtracted(penPixels);
-        PaintFill(fill, nullptr, nullptr, &area);
-    });
+    StrokeOutline(
+        strokePath, curve, pen,
+        [&](const QRegion& penPixels) {
+            if (fill.kind == Fill::None)
+                return;
+            const QRegion area = fillRegion().subtracted(penPixels);
+            PaintFill(fill, nullptr, nullptr, &area);
+        },
+        along);
 }
 
 bool LxDC::DevicePoints(const LxPoint* points, int count, QPolygon& out) const
@@ -971,20 +991,22 @@ bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
     }
     const DevicePen pen = ResolvePen();
     const int w = GetPenDeviceWidth();
-    // A one-pixel outline runs on the edge pixels of the shape's whole region, made a row and
-    // a column at a time wherever the shape lies; otherwise the fill's and the pen's rows are
-    // made where they can be seen, and a wide pen's dashes laid there only, along at most the
-    // seen area's perimeter, as the outline is convex.
-    const bool wholeOutline = !m_s.pen.IsNull() && w == 1 && (m_image || !pen.dashes.empty());
+    // A one-pixel outline runs on the edge pixels of the shape's region; otherwise the pen is
+    // stroked along the shape. Either way the fill's and the pen's rows are made where they
+    // can be seen, and dashes laid there only, along at most the seen area's perimeter, as the
+    // outline is convex.
+    const bool edgeOutline = !m_s.pen.IsNull() && w == 1 && (m_image || !pen.dashes.empty());
     const QRect seen = ClipBounds();
     const qint64 around = 2 * (qint64(d.width()) + d.height());
     const qint64 aroundSeen = std::min(around, 2 * (qint64(seen.width()) + seen.height()) + 16 * qint64(w) + 16);
-    const Figure outline{4, wholeOutline ? around : aroundSeen, 2 * qint64(d.height())};
+    const Figure outline{4, aroundSeen, 2 * qint64(d.height())};
+    // The fill's rows, and for an edge outline its four sides' runs in them.
+    const qint64 rowsSeen = (d.adjusted(-w, -w, w, w) & seen).height();
     qint64 steps = kCallSteps + PenSteps(outline);
-    if (wholeOutline)
-        steps += (qint64(d.width()) + d.height()) * kShapeEdgeSteps;
+    if (edgeOutline)
+        steps += kCallSteps + 3 * rowsSeen * kShapeEdgeSteps;
     else if (m_image)
-        steps += 2 * qint64((d.adjusted(-w, -w, w, w) & seen).height()) * kShapeEdgeSteps;
+        steps += 2 * rowsSeen * kShapeEdgeSteps;
     if (m_image)
         steps += VisiblePixels(d) / kFilledPixelsPerStep;
     else
@@ -996,7 +1018,6 @@ bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
     const Fill fill = ResolveFill(m_s.brush, m_s.rop2);
     if (m_s.pen.IsNull()) {
         if (m_image) {
-            const QRect seen = ClipBounds();
             const QRegion area =
                 seen.isEmpty()
                     ? QRegion()
@@ -1010,14 +1031,21 @@ bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
         }
         return true;
     }
-    if (wholeOutline) {
-        const QRegion area =
-            LxRegion::RoundRect(LxRect(d.left(), d.top(), d.left() + d.width(), d.top() + d.height()), ew, eh).ToQRegion();
-        // One-pixel outlines run on the edge pixels of the shape's own region.
+    if (edgeOutline) {
+        const LxRect edge(d.left(), d.top(), d.left() + d.width(), d.top() + d.height());
+        QRegion area;
         QPainterPath loop;
-        loop.addPolygon(QPolygonF(ConvexOutline(area)).translated(Centre, Centre));
+        std::vector<qint64> along;
+        if (!seen.isEmpty()) {
+            area = LxRegion::RoundRect(edge, ew, eh, seen).ToQRegion();
+            // A row beyond the seen ones on each side, so that what crosses into view is whole.
+            for (const OutlinePiece& piece : RoundOutline(edge, ew, eh, seen.top() - 1, seen.bottom() + 1)) {
+                loop.addPolygon(QPolygonF(piece.points).translated(Centre, Centre));
+                along.push_back(piece.along);
+            }
+        }
         const QPainterPath p = shape(QRectF(d).adjusted(0.5, 0.5, -0.5, -0.5), (ew - 1) / 2.0, (eh - 1) / 2.0);
-        DrawShape(&area, p, loop, false);
+        DrawShape(&area, p, loop, false, along);
         return true;
     }
     const bool inside = w == 1 || pen.insideFrame;
@@ -1029,60 +1057,240 @@ bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
     return true;
 }
 
-// The one-pixel outline of a convex shape (one span per row) as a closed loop of neighbouring
-// pixels in drawing order. Each row's outline runs on from where the row before ended, so the
-// loop is thin, has no gaps and is as symmetric as the shape.
-QPolygon LxDC::ConvexOutline(const QRegion& shape)
+namespace {
+
+// One side (right or left) of one half (top or bottom) of a rounded shape's one-pixel outline:
+// its rows from the shape's top or bottom row towards the middle. A row's run reaches from
+// where the row before ended (at first the middle column) out to the shape's edge. The left
+// sides are mirrored (x to -x) so that both sides grow towards larger values.
+struct OutlineSide {
+    LxRect shape;
+    int ew = 0, eh = 0;
+    int first = 0;  // the row of the side's start
+    int step = 1;   // down from the top row, or up from the bottom one
+    int count = 0;  // rows
+    bool left = false;
+    int mid = 0;  // the side's first column, mirrored on the left
+
+    int Row(int k) const { return first + step * k; }
+    // The end (exclusive, mirrored on the left) of the k-th row's span; the shape's half width
+    // there grows steadily towards the middle.
+    int End(int k, double* halfWidth = nullptr) const
+    {
+        int from = 0, to = 0;
+        double hw = 0;
+        LxRegion::RoundRectRow(shape, ew, eh, Row(k), from, to, hw);
+        if (halfWidth)
+            *halfWidth = hw;
+        return left ? 1 - from : to;
+    }
+    int PreviousEnd(int k) const { return k == 0 ? mid : End(k - 1); }
+    // How far the k-th row reaches past the row before (or the middle column).
+    int Growth(int k) const { return std::max(End(k), mid) - std::max(PreviousEnd(k), mid); }
+    // The first row from the k-th on (up to `to`) that holds pixels of this side, reaching
+    // past the middle column, as every row after it does.
+    int FirstHolding(int k, int to) const
+    {
+        while (k < to) {
+            const int m = k + (to - k) / 2;
+            if (End(m) - 1 >= mid)
+                to = m;
+            else
+                k = m + 1;
+        }
+        return k;
+    }
+};
+
+// The first and last (mirrored) columns of the k-th row's run; none when first > last.
+std::pair<int, int> OutlineRun(const OutlineSide& side, int k)
 {
-    QPolygon loop;
-    const QRect bounds = shape.boundingRect();
-    if (bounds.isEmpty())
-        return loop;
-    const int top = bounds.top(), height = bounds.height();
-    std::vector<std::pair<int, int>> spans(size_t(height), {0, 0});
-    for (const QRect& r : shape) {
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto& span = spans[size_t(y - top)];
-            span = span.first < span.second ? std::pair(std::min(span.first, r.left()), std::max(span.second, r.right() + 1))
-                                             : std::pair(r.left(), r.right() + 1);
+    const int end = side.End(k);
+    return {std::max(std::min(side.PreviousEnd(k), end - 1), side.mid), end - 1};
+}
+
+// The pixels of a side's first k rows, found from a few rows. As the shape is convex, its
+// rows up to some row (`split`) each reach at least a pixel further out than the row before,
+// so that their runs lie end to end and add up to how far the last of them reaches; the rows
+// after it reach at most a pixel further and hold a pixel each, once past the middle column.
+qint64 PixelsBefore(const OutlineSide& side, int k)
+{
+    if (k <= 0)
+        return 0;
+    const int last = k - 1;
+    const auto slope = [&side](int i) {
+        double here = 0, before = 0;
+        side.End(i, &here);
+        side.End(i - 1, &before);
+        return here - before;
+    };
+    int split = 0;
+    for (int hi = last; split < hi;) {
+        const int m = split + (hi - split + 1) / 2;
+        if (slope(m) >= 1)
+            split = m;
+        else
+            hi = m - 1;
+    }
+    // Rows whose slope is a rounding error away from one tell by their pixels which side they
+    // belong to.
+    while (split < last && side.Growth(split + 1) >= 2)
+        ++split;
+    while (split > 0 && side.Growth(split) == 0 && side.End(split) - 1 >= side.mid)
+        --split;
+    const qint64 pixels = qint64(std::max(side.End(split), side.mid)) - side.mid;
+    return pixels + std::max(0, last - side.FirstHolding(split + 1, last + 1) + 1);
+}
+
+// The runs of a side in the rows `fromRow` to `toRow`, each with the side's pixels before it,
+// and the side's pixels in all.
+struct SideRun {
+    int k;
+    int first, last;
+    qint64 at;
+};
+
+// Rows of one-pixel outlines whose runs are made.
+LxWorkProbe g_outlineRows("LxDC.OutlineRows");
+
+qint64 SideRuns(const OutlineSide& side, int fromRow, int toRow, std::vector<SideRun>& runs)
+{
+    runs.clear();
+    const int k0 = std::max(0, side.step > 0 ? fromRow - side.first : side.first - toRow);
+    const int k1 = std::min(side.count - 1, side.step > 0 ? toRow - side.first : side.first - fromRow);
+    if (k0 > k1)
+        return PixelsBefore(side, side.count);
+    qint64 at = PixelsBefore(side, k0);
+    g_outlineRows.Add(k1 - k0 + 1);
+    for (int k = k0; k <= k1; ++k) {
+        const auto [first, last] = OutlineRun(side, k);
+        runs.push_back({k, first, last, at});
+        at += std::max(0, last - first + 1);
+    }
+    return k1 == side.count - 1 ? at : at + PixelsBefore(side, side.count) - PixelsBefore(side, k1 + 1);
+}
+
+// The four sides of a one-pixel outline in drawing order (down the right side, back up the
+// left one), each with its runs in the rows asked for and where along the loop it starts.
+struct OutlineLoop {
+    struct Side {
+        OutlineSide side;
+        bool outwards = true;
+        bool holdsAny = false;
+        QPoint first, last;  // its first and last pixels in drawing order
+        qint64 base = 0;     // the walk's steps before its first pixel
+        qint64 pixels = 0;
+        std::vector<SideRun> runs;
+    };
+    std::array<Side, 4> sides;
+    qint64 steps = 0;
+};
+
+// The sides of the outline of RoundRect(r, ew, eh) and their runs in rows fromRow to toRow;
+// false when the shape holds no pixels.
+bool LayOutline(const LxRect& r, int ew, int eh, int fromRow, int toRow, OutlineLoop& loop)
+{
+    int from = 0, to = 0;
+    double hw = 0;
+    const auto holds = [&](int y) { return LxRegion::RoundRectRow(r, ew, eh, y, from, to, hw); };
+    // The middle row is the widest; rows hold pixels from the first that does to the middle.
+    const int middle = int(r.top + (qint64(r.bottom) - r.top - 1) / 2);
+    if (r.IsRectEmpty() || !holds(middle))
+        return false;
+    const int midL = int(std::floor((double(from) + double(to) - 1) / 2)), midR = midL + 1;
+    const auto edgeRow = [&holds](int lo, int hi, bool downwards) {
+        while (lo < hi) {
+            const int m = int(lo + (qint64(hi) - lo + (downwards ? 0 : 1)) / 2);
+            if (holds(m) == downwards)
+                hi = downwards ? m : m - 1;
+            else
+                lo = downwards ? m + 1 : m;
+        }
+        return lo;
+    };
+    const int top = edgeRow(int(r.top), middle, true);
+    const int bottom = edgeRow(middle, int(r.bottom) - 1, false);
+    const int height = bottom - top + 1, half = height / 2;
+    const OutlineSide sides[4] = {
+        {r, ew, eh, top, 1, half, false, midR},
+        {r, ew, eh, bottom, -1, height - half, false, midR},
+        {r, ew, eh, bottom, -1, height - half, true, -midL},
+        {r, ew, eh, top, 1, half, true, -midL},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        loop.sides[i].side = sides[i];
+        loop.sides[i].outwards = i % 2 == 0;
+    }
+    const QPoint* previous = nullptr;
+    for (OutlineLoop::Side& s : loop.sides) {
+        const OutlineSide& side = s.side;
+        const int k = side.FirstHolding(0, side.count - 1);
+        s.holdsAny = side.count > 0 && side.End(k) - 1 >= side.mid;
+        const int sign = side.left ? -1 : 1;
+        const QPoint inner(sign * side.mid, side.Row(k));
+        const QPoint outer(sign * (side.End(side.count - 1) - 1), side.Row(side.count - 1));
+        s.first = s.outwards ? inner : outer;
+        s.last = s.outwards ? outer : inner;
+        // A side starts a pixel on from where the one before ended, or a straight walk away
+        // across rows that neither holds.
+        if (previous && s.holdsAny)
+            loop.steps +=
+                std::max({1, std::abs(s.first.x() - previous->x()), std::abs(s.first.y() - previous->y())}) - 1;
+        s.base = loop.steps;
+        s.pixels = SideRuns(side, fromRow, toRow, s.runs);
+        loop.steps += s.pixels;
+        if (s.holdsAny)
+            previous = &s.last;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<LxDC::OutlinePiece> LxDC::RoundOutline(const LxRect& shape, int ew, int eh, int fromRow, int toRow)
+{
+    std::vector<OutlinePiece> pieces;
+    OutlineLoop loop;
+    if (!LayOutline(shape.Normalized(), ew, eh, fromRow, toRow, loop))
+        return pieces;
+    const auto& sides = loop.sides;
+    const auto firstSide = std::find_if(sides.begin(), sides.end(), [](const auto& s) { return s.holdsAny; });
+    // Where the walk stands after the last run taken, and the pixel it goes on to.
+    qint64 reached = -1;
+    QPoint next;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        const OutlineLoop::Side& s = sides[i];
+        const int sign = s.side.left ? -1 : 1;
+        const size_t n = s.runs.size();
+        for (size_t j = 0; j < n; ++j) {
+            const SideRun& run = s.runs[s.outwards ? j : n - 1 - j];
+            const int length = run.last - run.first + 1;
+            if (length <= 0)
+                continue;
+            const qint64 along = s.base + (s.outwards ? run.at : s.pixels - run.at - length);
+            const int y = s.side.Row(run.k);
+            const QPoint a(sign * (s.outwards ? run.first : run.last), y);
+            const QPoint b(sign * (s.outwards ? run.last : run.first), y);
+            if (along != reached) {
+                if (!pieces.empty())
+                    pieces.back().points.append(next);
+                pieces.push_back({along, {}});
+            }
+            pieces.back().points << a << b;
+            next = b + QPoint(sign * (s.outwards ? 1 : -1), 0);
+            reached = along + length;
+        }
+        if (reached == s.base + s.pixels) {
+            // The walk goes on to the next side that holds pixels, or back to the first.
+            const auto to =
+                std::find_if(sides.begin() + qsizetype(i) + 1, sides.end(), [](const auto& o) { return o.holdsAny; });
+            next = (to != sides.end() ? to : firstSide)->first;
+            reached = to != sides.end() ? to->base : -1;
         }
     }
-    const int midL = int(std::floor((bounds.left() + bounds.right()) / 2.0)), midR = midL + 1;
-    const int half = height / 2;
-    // Inclusive runs per row; first > second means none.
-    std::vector<std::pair<int, int>> left(size_t(height), {1, 0}), right(size_t(height), {1, 0});
-    auto side = [&](int from, int to, int step) {
-        int prevA = midR, prevB = midR;
-        for (int y = from; y != to; y += step) {
-            const auto [a, b] = spans[size_t(y - top)];
-            if (a >= b)
-                continue;
-            left[size_t(y - top)] = {a, std::min(std::max(prevA - 1, a), midL)};
-            right[size_t(y - top)] = {std::max(std::min(prevB, b - 1), midR), b - 1};
-            prevA = a;
-            prevB = b;
-        }
-    };
-    side(top, top + half, 1);
-    side(top + height - 1, top + half - 1, -1);
-
-    auto add = [&](int x, int y) { loop.append(QPoint(x, y)); };
-    for (int y = top; y < top + half; ++y)
-        for (int x = right[size_t(y - top)].first; x <= right[size_t(y - top)].second; ++x)
-            add(x, y);
-    for (int y = top + half; y < top + height; ++y)
-        for (int x = right[size_t(y - top)].second; x >= right[size_t(y - top)].first; --x)
-            add(x, y);
-    for (int y = top + height - 1; y >= top + half; --y)
-        for (int x = left[size_t(y - top)].second; x >= left[size_t(y - top)].first; --x)
-            add(x, y);
-    for (int y = top + half - 1; y >= top; --y)
-        for (int x = left[size_t(y - top)].first; x <= left[size_t(y - top)].second; ++x)
-            add(x, y);
-    if (!loop.isEmpty())
-        loop.append(loop.first());
-
-    return loop;
+    if (!pieces.empty())
+        pieces.back().points.append(next);
+    return pieces;
 }
 
 void LxDC::FillRect(const LxRect& rect, const LxBrush& brush)

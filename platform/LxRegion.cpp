@@ -245,9 +245,8 @@ LxRegion LxRegion::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHe
     const LxRect r = rect.Normalized();
     if (r.IsRectEmpty())
         return {};
-    const double rx = std::min<double>(std::abs(double(ellipseWidth)), r.Width()) / 2;
-    const double ry = std::min<double>(std::abs(double(ellipseHeight)), r.Height()) / 2;
-    if (rx <= 0 || ry <= 0) {
+    if (std::min(std::abs(double(ellipseWidth)), double(r.Width())) <= 0 ||
+        std::min(std::abs(double(ellipseHeight)), double(r.Height())) <= 0) {
         const LxRegion whole = Rect(r);
         return within.isEmpty() ? whole : LxRegion(whole.m_region.intersected(within));
     }
@@ -257,23 +256,43 @@ LxRegion LxRegion::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHe
     const int top = std::max({int(r.top), -RowLimit, from}), bottom = std::min({int(r.bottom), RowLimit, to});
     g_rowsScanned.Add(std::max(bottom - top, 0));
     for (int y = top; y < bottom; ++y) {
-        const double yc = y + 0.5;
-        double dy = 0;
-        if (yc < r.top + ry)
-            dy = r.top + ry - yc;
-        else if (yc > r.bottom - ry)
-            dy = yc - (r.bottom - ry);
         spans.clear();
-        if (dy < ry) {
-            const double hw = rx * std::sqrt(1.0 - (dy / ry) * (dy / ry));
-            // Inclusive at both ends so that the shape stays symmetric.
-            const int x0 = PixelFrom(r.left + rx - hw);
-            const int x1 = int(std::floor(r.right - rx + hw - 0.5)) + 1;
+        int x0 = 0, x1 = 0;
+        double halfWidth = 0;
+        if (RoundRectRow(r, ellipseWidth, ellipseHeight, y, x0, x1, halfWidth))
             spans.emplace_back(x0, x1);
-        }
         builder.AddRow(y, spans);
     }
     return LxRegion(builder.Finish());
+}
+
+bool LxRegion::RoundRectRow(const LxRect& rect, int ellipseWidth, int ellipseHeight, int y, int& from, int& to,
+                            double& halfWidth)
+{
+    const LxRect r = rect.Normalized();
+    halfWidth = 0;
+    if (r.IsRectEmpty() || y < r.top || y >= r.bottom)
+        return false;
+    const double rx = std::min<double>(std::abs(double(ellipseWidth)), r.Width()) / 2;
+    const double ry = std::min<double>(std::abs(double(ellipseHeight)), r.Height()) / 2;
+    if (rx <= 0 || ry <= 0) {
+        from = r.left;
+        to = r.right;
+        return true;
+    }
+    const double yc = y + 0.5;
+    double dy = 0;
+    if (yc < r.top + ry)
+        dy = r.top + ry - yc;
+    else if (yc > r.bottom - ry)
+        dy = yc - (r.bottom - ry);
+    if (dy >= ry)
+        return false;
+    halfWidth = rx * std::sqrt(1.0 - (dy / ry) * (dy / ry));
+    // Inclusive at both ends so that the shape stays symmetric.
+    from = PixelFrom(r.left + rx - halfWidth);
+    to = int(std::floor(r.right - rx + halfWidth - 0.5)) + 1;
+    return to > from;
 }
 
 LxRegion LxRegion::Polygon(const LxPoint* points, int count, int fillMode, const QRect& within)

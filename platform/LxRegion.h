@@ -20,6 +20,12 @@ public:
     static LxRegion Ellipse(const LxRect& rect, const QRect& within = QRect());
     // Corners are quarters of an ellipse of the given width and height.
     static LxRegion RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight, const QRect& within = QRect());
+    // The pixels [from, to) of row y of RoundRect(rect, ellipseWidth, ellipseHeight), false when
+    // the row holds none, and the exact half width of the shape's straight middle plus corners
+    // at that row, which grows steadily towards the middle rows: an outline is laid along a
+    // shape's rows from it without making the region.
+    static bool RoundRectRow(const LxRect& rect, int ellipseWidth, int ellipseHeight, int y, int& from, int& to,
+                             double& halfWidth);
     // fillMode ALTERNATE or WINDING; fewer than 3 points give an empty region.
     static LxRegion Polygon(const LxPoint* points, int count, int fillMode, const QRect& within = QRect());
     static LxRegion PolyPolygon(const LxPoint* points, const int* counts, int polygonCount, int fillMode,

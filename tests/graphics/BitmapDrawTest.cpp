@@ -5,12 +5,14 @@
 
 #include "common/GoldenImage.h"
 #include "common/MetafileWriter.h"
+#include "common/PageWorkBound.h"
 #include "common/PdfRaster.h"
 #include "graphics/BitmapObj.h"
 #include "platform/DibHelpers.h"
 #include "layout/LayoutSheet.h"
 #include "layout/UserProfile.h"
 #include "platform/LxDC.h"
+#include "platform/LxWorkProbe.h"
 #include "printer/PrintState.h"
 
 namespace {
@@ -287,6 +289,30 @@ TEST_F(BitmapDrawTest, PlaceholderAndFieldNameAreForTheScreenOnly)
         Object(0, 0, Picture())->Draw(&plain, 0);
     }
     EXPECT_EQ(printed, picture);
+}
+
+// A trimmed picture 200,000 device pixels a side around a 96 x 64 page whose drawing may take
+// a small page's work: the clip shape's rows are made where the page shows them (and an
+// ellipse's frame line makes its own), and the picture is drawn.
+TEST_F(BitmapDrawTest, AClipShapeFarLargerThanThePageScansTheRowsThatCanBeSeen)
+{
+    const PageWorkBound bound(20000);
+    for (int shape : {CBitmapObj::Ellipse, CBitmapObj::Star}) {
+        SCOPED_TRACE(shape);
+        auto obj = Object(0, 0, Picture());
+        obj->m_bTrimming = 1;
+        obj->m_nClipShape = shape;
+        obj->SetFrame(POINT(-100000, -100000), POINT(100000, 100000), 1);
+        QImage image(QSize(96, 64), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QImage blank = image;
+        LxDC dc = LxDC::ForImage(image, 96, 96);
+        const qint64 before = LxWorkProbe::Read("LxRegion.RowsScanned");
+        obj->Draw(&dc, 0);
+        EXPECT_LE(LxWorkProbe::Read("LxRegion.RowsScanned") - before, 2 * 64);
+        EXPECT_FALSE(dc.Stopped());
+        EXPECT_NE(image, blank);
+    }
 }
 
 }  // namespace

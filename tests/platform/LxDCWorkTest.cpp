@@ -338,6 +338,73 @@ TEST(LxDCWork, AWideStyledPenFarLargerThanThePageDashesWhatCanBeSeen)
     }
 }
 
+TEST(LxDCWork, AOnePixelOutlineFarLargerThanThePageIsLaidWhereItCanBeSeen)
+{
+    const std::vector<FarCall> calls = {
+        {"Ellipse", [](LxDC& dc) { dc.Ellipse(LxRect(-kFar, -kFar, kFar, 24)); }},
+        {"RoundRect", [](LxDC& dc) { dc.RoundRect(LxRect(-kFar, -kFar, kFar, kFar), 1000, 1000); }},
+    };
+    // The fill's rows and the outline's four sides' are the page's rows and one beyond each
+    // edge, where the whole shape has 200,000.
+    const auto count = [](const std::function<void()>& draw) {
+        LxWorkProbe::Find("LxRegion.RowsScanned").Reset();
+        LxWorkProbe::Find("LxDC.OutlineRows").Reset();
+        draw();
+        EXPECT_LE(LxWorkProbe::Read("LxRegion.RowsScanned"), kPageHeight);
+        EXPECT_LE(LxWorkProbe::Read("LxDC.OutlineRows"), 4 * (kPageHeight + 2));
+    };
+    for (const LxPen& pen :
+         {LxPen(PS_SOLID, 1, WorkBlack), LxPen(PS_DASH, 1, WorkBlack), LxPen(PS_DOT, 1, WorkBlack)}) {
+        for (const FarCall& call : calls) {
+            SCOPED_TRACE(testing::Message() << call.name << " style " << pen.Style());
+            count([&] { CountOnImage("LxRegion.RowsScanned", call, pen); });
+            if (pen.Style() == PS_SOLID)
+                continue;
+            // A vector device lays the styled outline's dashes itself, where they can be seen.
+            const PageWorkBound bound(kSmallPageWork);
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            writer.setResolution(96);
+            writer.setPageSize(QPageSize(QSizeF(48, 36), QPageSize::Point));
+            writer.setPageMargins(QMarginsF());
+            LxDC dc = LxDC::ForPrinter(writer, 96, 96);
+            dc.SelectPen(pen);
+            dc.IntersectClipRect(LxRect(0, 0, kPageWidth, kPageHeight));
+            count([&] { call.draw(dc); });
+            EXPECT_FALSE(dc.Stopped());
+        }
+    }
+}
+
+// A styled one-pixel outline cut by the clip keeps the dashes it has when drawn whole.
+TEST(LxDCWork, AOnePixelOutlineCutByTheClipKeepsItsDashes)
+{
+    const auto draw = [](const LxRect& clip, const std::function<void(LxDC&)>& shape) {
+        QImage img = WhitePage(240, 180);
+        LxDC dc = LxDC::ForImage(img, 96, 96);
+        dc.SelectPen(LxPen(PS_DASHDOT, 1, WorkBlack));
+        dc.SelectBrush(LxBrush::Solid(WorkRed));
+        dc.IntersectClipRect(clip);
+        shape(dc);
+        return img;
+    };
+    const std::vector<FarCall> calls = {
+        {"Ellipse", [](LxDC& dc) { dc.Ellipse(LxRect(7, 5, 232, 170)); }},
+        {"RoundRect", [](LxDC& dc) { dc.RoundRect(LxRect(7, 5, 232, 170), 90, 61); }},
+    };
+    const LxRect whole(0, 0, 240, 180);
+    // Bands across the top, the middle and the bottom rows, and one through the middle columns.
+    for (const LxRect& band :
+         {LxRect(0, 3, 240, 30), LxRect(0, 80, 240, 95), LxRect(0, 160, 240, 180), LxRect(100, 0, 140, 180)}) {
+        for (const FarCall& call : calls) {
+            SCOPED_TRACE(testing::Message() << call.name << " rows " << band.top << "-" << band.bottom);
+            const QRect r(band.left, band.top, band.Width(), band.Height());
+            EXPECT_EQ(draw(band, call.draw).copy(r), draw(whole, call.draw).copy(r));
+        }
+    }
+}
+
 TEST(LxDCWork, AHatchUnderARasterOperationIsScannedOnlyWhereItIsCharged)
 {
     const auto hatchedPage = [](const std::function<void(LxDC&)>& draw, bool& stopped) {
