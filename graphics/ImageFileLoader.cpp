@@ -1,6 +1,7 @@
 #include "graphics/ImageFileLoader.h"
 
 #include "platform/DibHelpers.h"
+#include "graphics/GifDecoder.h"
 #include "graphics/ImageExchangingProgress.h"
 #include "graphics/ImageFileHelpers.h"
 #include "layout/files/LxPictureBudget.h"
@@ -41,6 +42,13 @@ LONG PelsPerMeter(int dotsPerMeter)
     const double dpi = dotsPerMeter * 0.0254;
     return LONG(std::floor(dpi * 10000.0 / 254.0 + 0.5));
 }
+// The dots per metre the generic decoder states for a picture that names none.
+int DefaultDotsPerMeter()
+{
+    static const int dots = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    return dots;
+}
+
 // Dots per metre as the Qt decoder states a JPEG's density (unit 1 dots per inch, 2 dots per
 // centimetre), or an image's default for no unit, so that both decoders agree.
 int JpegDotsPerMeter(int unit, int density)
@@ -49,8 +57,7 @@ int JpegDotsPerMeter(int unit, int density)
         return int(100.0 * density / 2.54);
     if (unit == 2)
         return int(100.0 * density);
-    static const int fallback = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
-    return fallback;
+    return DefaultDotsPerMeter();
 }
 
 // A decode's pixels (so many times over), charged once to the operation it belongs to however
@@ -303,8 +310,7 @@ LxPackedDib DecodePngToDib(const QByteArray& bytes, PixelCharge* charge)
     PngSource source{reinterpret_cast<const png_byte*>(bytes.constData()), size_t(bytes.size()), 0};
     const std::unique_ptr<LxPackedDib> out = std::make_unique<LxPackedDib>();
     const std::unique_ptr<std::unique_ptr<png_byte[]>> row = std::make_unique<std::unique_ptr<png_byte[]>>();
-    static const int fallback = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
-    int dots[2] = {fallback, fallback};
+    int dots[2] = {DefaultDotsPerMeter(), DefaultDotsPerMeter()};
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return {};
@@ -317,6 +323,24 @@ LxPackedDib DecodePngToDib(const QByteArray& bytes, PixelCharge* charge)
     if (!read)
         return {};
     return WithResolution(std::move(*out), dots);
+}
+
+// Decodes a GIF's first picture straight into the 24-bit rows of a packed DIB. Null for what it
+// does not take or cannot read: the generic decoder tries then.
+LxPackedDib DecodeGifToDib(const QByteArray& bytes, PixelCharge* charge)
+{
+    CGifDecoder decoder(bytes);
+    if (!decoder.ReadHeader())
+        return {};
+    const QSize size = decoder.Size();
+    if (!WithinLimits(size.width(), size.height()) || !charge->Take(size.width(), size.height()))
+        return {};
+    LxPackedDib dib = decoder.Decode();
+    if (dib.IsNull())
+        return {};
+    // The format states no resolution.
+    const int dots[2] = {DefaultDotsPerMeter(), DefaultDotsPerMeter()};
+    return WithResolution(std::move(dib), dots);
 }
 
 // The picture as the generic reader decodes it (32 bits a pixel when it does not say), and the
@@ -336,7 +360,8 @@ qint64 ReaderDibBytes(qint64 width, qint64 height, QImage::Format format)
 }
 
 // The readers that decode into an image they are handed of the size and format their header
-// names; the others (GIF, icons) make their own, and the DIB is made beside it.
+// names; the others (icons, GIFs the direct decoder leaves) make their own, and the DIB is made
+// beside it.
 bool ReadsIntoGivenImage(int code)
 {
     return code == IMAGE_FORMAT_TIFF || code == IMAGE_FORMAT_TIFF2 || code == IMAGE_FORMAT_PNG ||
@@ -601,6 +626,8 @@ QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge, int charges
         direct = DecodeJpegToDib(bytes, &charge);
     else if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
         direct = DecodePngToDib(bytes, &charge);
+    else if (bytes.startsWith("GIF8"))
+        direct = DecodeGifToDib(bytes, &charge);
     if (!direct.IsNull())
         return direct.Bytes();
     // Past the pixel budget nothing else tries.
