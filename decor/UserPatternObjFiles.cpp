@@ -17,6 +17,8 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -40,9 +42,11 @@ const QString kPatternGreyTag = QStringLiteral("pattern grey");
 
 LxWorkProbe g_rastersDecoded("CUserPatternObj.RastersDecoded");
 
-// A grey picture as an 8-bit block of 256 greys: a third of the 24-bit block, made with no
-// 32-bit copy on the way.
-QByteArray GreyPatternDib(const QImage& image)
+// A picture of one byte a pixel as an 8-bit block with a table of 256 colours: a third of the
+// 24-bit block, made with no 32-bit copy on the way. Entries no pixel uses are black, so that the
+// table tells only what the pixels show (a grey picture stays grey), and so are those past the
+// picture's own.
+QByteArray IndexedPatternDib(const QImage& image, const QList<QRgb>& colours)
 {
     const int w = image.width(), h = image.height();
     LxPackedDib dib = LxPackedDib::Create(w, h, 8, 256, 0, 0, false);
@@ -53,14 +57,35 @@ QByteArray GreyPatternDib(const QImage& image)
     const std::optional<LxPackedDib::Layout> layout = dib.Check();
     if (!layout)
         return QByteArray();
-    for (int i = 0; i < 256; ++i)
-        dib.SetColorAt(*layout, i, {BYTE(i), BYTE(i), BYTE(i), 0});
+    std::array<bool, 256> used{};
     for (int y = 0; y < h; ++y) {
         BYTE* row = dib.StoredRow(*layout, h - 1 - y);
         std::memcpy(row, image.constScanLine(y), size_t(w));
         std::memset(row + w, 0, size_t(layout->stride - w));
+        for (int x = 0; x < w; ++x)
+            used[row[x]] = true;
+    }
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = used[size_t(i)] && i < colours.size() ? colours[i] : qRgb(0, 0, 0);
+        dib.SetColorAt(*layout, i, {BYTE(qBlue(c)), BYTE(qGreen(c)), BYTE(qRed(c)), 0});
     }
     return dib.Bytes();
+}
+
+// The 256 greys of a grey picture's levels.
+QList<QRgb> GreyLevels()
+{
+    QList<QRgb> levels;
+    for (int i = 0; i < 256; ++i)
+        levels.append(qRgb(i, i, i));
+    return levels;
+}
+
+// Whether a picture of a colour table is drawn as its table says: every colour opaque.
+bool OpaqueTable(const QImage& image)
+{
+    const QList<QRgb> table = image.colorTable();
+    return std::all_of(table.begin(), table.end(), [](QRgb c) { return qAlpha(c) == 255; });
 }
 
 // The bytes the reader decodes a picture of the size into: its own format's pixels, 32 bits a
@@ -99,8 +124,11 @@ QByteArray DecodePatternRaster(const QByteArray& bytes)
     const QImage image = reader.read();
     if (image.isNull() || (!size.isValid() && !LxPictureBudget::Charge(2 * qint64(image.width()) * image.height())))
         return QByteArray();
+    // A picture of a byte a pixel (grey, or a palette) is kept at that.
     if (image.format() == QImage::Format_Grayscale8)
-        return GreyPatternDib(image);
+        return IndexedPatternDib(image, GreyLevels());
+    if (image.format() == QImage::Format_Indexed8 && OpaqueTable(image))
+        return IndexedPatternDib(image, image.colorTable());
     return CreateDibFromBitmap(image).Bytes();
 }
 
