@@ -218,21 +218,24 @@ inline uint MulAlpha(uint c, uint a)
 }
 
 // Packs RGBA pixels into 24-bit DIB pixels (blue first), each laid on white as the painter lays
-// a picture with transparency, and zeroes the row's padding.
-void PackRgbaOnWhite(const png_byte* rgba, BYTE* out, int width, qint64 stride)
+// a picture with transparency, and zeroes the row's padding. `step` is the bytes between the
+// samples of one pixel: 1 for 8-bit samples, 2 for the big-endian 16-bit samples of a PNG, of
+// which the high byte is taken.
+void PackRgbaOnWhite(const png_byte* rgba, BYTE* out, int width, qint64 stride, int step = 1)
 {
-    for (int x = 0; x < width; ++x, rgba += 4, out += 3) {
-        const uint a = rgba[3];
+    const int r = 0, g = step, b = 2 * step, alpha = 3 * step, pixel = 4 * step;
+    for (int x = 0; x < width; ++x, rgba += pixel, out += 3) {
+        const uint a = rgba[alpha];
         if (a == 255) {
-            out[0] = rgba[2];
-            out[1] = rgba[1];
-            out[2] = rgba[0];
+            out[0] = rgba[b];
+            out[1] = rgba[g];
+            out[2] = rgba[r];
             continue;
         }
         const uint back = MulAlpha(255, 255 - a);
-        out[0] = BYTE(MulAlpha(rgba[2], a) + back);
-        out[1] = BYTE(MulAlpha(rgba[1], a) + back);
-        out[2] = BYTE(MulAlpha(rgba[0], a) + back);
+        out[0] = BYTE(MulAlpha(rgba[b], a) + back);
+        out[1] = BYTE(MulAlpha(rgba[g], a) + back);
+        out[2] = BYTE(MulAlpha(rgba[r], a) + back);
     }
     std::memset(out, 0, size_t(stride - qint64(width) * 3));
 }
@@ -254,7 +257,10 @@ bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_
     // Every picture arrives as blue, green, red; one with transparency with its alpha after
     // them, and is laid on white.
     const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    if (depth == 16)
+    // Rows with alpha are packed from their 16-bit samples here, in the one pass that lays them
+    // on white; the others are cut to 8 bits as they are read.
+    const int step = depth == 16 && alpha ? 2 : 1;
+    if (depth == 16 && step == 1)
         png_set_strip_16(png);
     if (colour == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
@@ -265,7 +271,7 @@ bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_
     if (!alpha)
         png_set_bgr(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(w) * (alpha ? 4 : 3))
+    if (png_get_rowbytes(png, info) != size_t(w) * (alpha ? 4 * step : 3))
         return false;
     *out = LxPackedDib::Create(w, h, 24, 0, 0, 0, false);
     const auto l = out->Check();
@@ -273,7 +279,7 @@ bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_
         return false;
     const size_t padding = size_t(l->stride - qint64(w) * 3);
     if (alpha)
-        *row = std::make_unique<png_byte[]>(size_t(w) * 4);
+        *row = std::make_unique<png_byte[]>(size_t(w) * 4 * size_t(step));
     for (int y = 0; y < h; ++y) {
         BYTE* target = out->StoredRow(*l, h - 1 - y);
         if (!alpha) {
@@ -282,7 +288,7 @@ bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_
             continue;
         }
         png_read_row(png, row->get(), nullptr);
-        PackRgbaOnWhite(row->get(), target, w, l->stride);
+        PackRgbaOnWhite(row->get(), target, w, l->stride, step);
     }
     png_uint_32 resX = 0, resY = 0;
     int unit = 0;
@@ -316,6 +322,9 @@ LxPackedDib DecodePngToDib(const QByteArray& bytes, PixelCharge* charge)
         return {};
     }
     png_set_read_fn(png, &source, PngRead);
+    // Every chunk's checksum already covers the compressed rows; the stream's own checksum of
+    // what they inflate to would be one more pass over the whole picture.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     // Chunks beside the pixels (text, profiles) are bounded as the pixels are.
     png_set_chunk_malloc_max(png, png_alloc_size_t(CImageFileLoader::MaxPictureBytes));
     const bool read = ReadPngRows(png, info, out.get(), row.get(), dots, charge);
