@@ -7,6 +7,7 @@
 #include "layout/files/LayoutXml.h"
 #include "layout/files/LxPictureBudget.h"
 #include "platform/DibHelpers.h"
+#include "platform/GifDecoder.h"
 #include "platform/LxDC.h"
 #include "platform/ImageFileFormat.h"
 #include "platform/LxMetafile.h"
@@ -102,11 +103,34 @@ qint64 ReaderDecodedBytes(QSize size, QImage::Format format)
 // elements, not its pixels. The decode and the image the pattern is drawn through are charged
 // before anything is decoded (after, for a file that does not tell its size first); a picture
 // the reader would refuse for its size is refused as too large, not drawn as nothing.
+// A GIF decoded straight into 24-bit rows, never beside the reader's 32-bit picture; charged as
+// the reader's decode is. Null for one the direct decoder leaves (damaged, or narrower than its
+// screen): *charged tells whether the budget took it already.
+QByteArray DecodePatternGif(const QByteArray& bytes, bool* charged)
+{
+    CGifDecoder gif(bytes);
+    const qint64 pixels = gif.ReadHeader() ? qint64(gif.Size().width()) * gif.Size().height() : 0;
+    if (pixels == 0 || 3 * pixels > LxPackedDib::MaxPixelBytes)
+        return QByteArray();
+    *charged = true;
+    if (!LxPictureBudget::Charge(2 * pixels))
+        return QByteArray();
+    g_rastersDecoded.Add();
+    return gif.Decode().Bytes();
+}
+
 QByteArray DecodePatternRaster(const QByteArray& bytes)
 {
-    const char* format = ImageReaderFormat(DetectImageDataFormat(bytes));
+    const int code = DetectImageDataFormat(bytes);
+    const char* format = ImageReaderFormat(code);
     if (!format)
         return QByteArray();
+    bool charged = false;
+    if (code == IMAGE_FORMAT_GIF) {
+        const QByteArray gif = DecodePatternGif(bytes, &charged);
+        if (!gif.isEmpty() || LxPictureBudget::Exceeded())
+            return gif;
+    }
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     if (!buffer.open(QIODevice::ReadOnly))
@@ -118,11 +142,12 @@ QByteArray DecodePatternRaster(const QByteArray& bytes)
         LxPictureBudget::Refuse();
         return QByteArray();
     }
-    if (size.isValid() && !LxPictureBudget::Charge(2 * qint64(size.width()) * size.height()))
+    if (size.isValid() && !charged && !LxPictureBudget::Charge(2 * qint64(size.width()) * size.height()))
         return QByteArray();
     g_rastersDecoded.Add();
     const QImage image = reader.read();
-    if (image.isNull() || (!size.isValid() && !LxPictureBudget::Charge(2 * qint64(image.width()) * image.height())))
+    if (image.isNull() ||
+        (!size.isValid() && !charged && !LxPictureBudget::Charge(2 * qint64(image.width()) * image.height())))
         return QByteArray();
     // A picture of a byte a pixel (grey, or a palette) is kept at that.
     if (image.format() == QImage::Format_Grayscale8)

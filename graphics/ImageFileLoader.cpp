@@ -1,8 +1,8 @@
 #include "graphics/ImageFileLoader.h"
 
 #include "platform/DibHelpers.h"
-#include "graphics/GifDecoder.h"
 #include "graphics/ImageExchangingProgress.h"
+#include "platform/GifDecoder.h"
 #include "graphics/ImageFileHelpers.h"
 #include "layout/files/LxPictureBudget.h"
 #include "platform/ImageFileData.h"

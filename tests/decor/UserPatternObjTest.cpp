@@ -447,6 +447,27 @@ TEST_F(UserPatternTest, APictureOfAByteAPixelIsKeptAtThatAndDrawsAsItsColourBloc
     }
 }
 
+TEST_F(UserPatternTest, AGifBackgroundIsDecodedStraightIntoItsRows)
+{
+    // Two pixels, white and black: decoded into the 24-bit rows the reader's picture would
+    // make, never through the reader's 32-bit picture.
+    const QByteArray gif =
+        QByteArray::fromHex("474946383961020001008000" "00ffffff000000" "2c000000000200010000" "0202440a00" "3b");
+    LxWorkProbe& rows = LxWorkProbe::Find("CGifDecoder.RowsDecoded");
+    rows.Reset();
+    auto p = Measured(0, 0);
+    p->isText = 0;
+    p->SetPicture(CreateDibFromBitmap(Checks(2, 2)).Bytes());
+    const auto bg = ThroughPackage(
+        *p, false,
+        [](LxXmlElement detail) { SetStringAttribute(QStringLiteral("fileName"), QStringLiteral("Object0.gif"), detail); },
+        {{QStringLiteral("Object0.gif"), gif}});
+    CUserPatternObj* q = PatternOf(*bg);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(rows.Value(), 1);
+    EXPECT_EQ(q->pictureData, CreateDibFromBitmap(QImage::fromData(gif, "gif")).Bytes());
+}
+
 TEST_F(UserPatternTest, CraftedPackagesLoadNothingHarmful)
 {
     // A part outside the working folder, a bitmap whose header claims more than the part, an

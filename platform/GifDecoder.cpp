@@ -1,4 +1,6 @@
-#include "graphics/GifDecoder.h"
+#include "platform/GifDecoder.h"
+
+#include "platform/LxWorkProbe.h"
 
 #include <QtEndian>
 
@@ -6,6 +8,9 @@
 #include <vector>
 
 namespace {
+// Rows decoded straight into a DIB, so that a caller is seen to take this road.
+LxWorkProbe g_rowsDecoded("CGifDecoder.RowsDecoded");
+
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxCodeBits = 12;
 
@@ -118,6 +123,7 @@ bool CGifDecoder::PutRow(LxPackedDib& dib, const LxPackedDib::Layout& layout, co
 {
     const int y = m_interlaced ? InterlacedRow(m_rowsDone, m_height) : m_rowsDone;
     ++m_rowsDone;
+    g_rowsDecoded.Add();
     BYTE* out = dib.StoredRow(layout, m_height - 1 - y);
     for (int x = 0; x < m_width; ++x, out += 3) {
         const int i = indices[x];
@@ -138,6 +144,10 @@ bool CGifDecoder::PutRow(LxPackedDib& dib, const LxPackedDib::Layout& layout, co
 LxPackedDib CGifDecoder::Decode()
 {
     LxPackedDib dib = LxPackedDib::Create(m_width, m_height, 24, 0, 0, 0, false);
+    // The bits are read back with no stated image size, as every decoded picture's are.
+    BITMAPINFOHEADER info = dib.InfoHeader();
+    info.biSizeImage = 0;
+    dib.SetInfoHeader(info);
     const auto layout = dib.Check();
     if (!layout)
         return {};

@@ -18,7 +18,8 @@ public:
     // decodes those.
     bool ReadHeader();
     QSize Size() const { return {m_width, m_height}; }
-    // The picture laid on white where it is transparent, with no resolution stated; null for
+    // The picture laid on white where it is transparent, with no resolution or image size
+    // stated; null for
     // damaged pixel data (a code outside the table, an index past the colours, too few pixels).
     LxPackedDib Decode();
 
