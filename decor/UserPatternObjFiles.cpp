@@ -127,7 +127,7 @@ QByteArray DecodePatternRaster(const QByteArray& bytes)
         return QByteArray();
     bool charged = false;
     if (code == IMAGE_FORMAT_GIF) {
-        const QByteArray gif = DecodePatternGif(bytes, &charged);
+        QByteArray gif = DecodePatternGif(bytes, &charged);
         if (!gif.isEmpty() || LxPictureBudget::Exceeded())
             return gif;
     }

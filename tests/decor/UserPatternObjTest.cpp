@@ -159,6 +159,17 @@ protected:
     }
     static CUserPatternObj* PatternOf(CBkgrObj& bg) { return dynamic_cast<CUserPatternObj*>(bg.GetPatternObject()); }
 
+    // A picture background read back from a package whose part `name` holds `part`.
+    std::unique_ptr<CBkgrObj> ReadPictureBackground(const QString& name, const QByteArray& part)
+    {
+        auto p = Measured(0, 0);
+        p->isText = 0;
+        p->SetPicture(CreateDibFromBitmap(Checks(2, 2)).Bytes());
+        return ThroughPackage(
+            *p, false, [&name](LxXmlElement detail) { SetStringAttribute(QStringLiteral("fileName"), name, detail); },
+            {{name, part}});
+    }
+
     int m_packages = 0;
 };
 
@@ -415,15 +426,7 @@ TEST_F(UserPatternTest, APictureOfAByteAPixelIsKeptAtThatAndDrawsAsItsColourBloc
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray part = Encoded(c.image, "png");
-        auto p = Measured(0, 0);
-        p->isText = 0;
-        p->SetPicture(CreateDibFromBitmap(Checks(2, 2)).Bytes());
-        const auto bg =
-            ThroughPackage(*p, false,
-                           [](LxXmlElement detail) {
-                               SetStringAttribute(QStringLiteral("fileName"), QStringLiteral("Object0.png"), detail);
-                           },
-                           {{QStringLiteral("Object0.png"), part}});
+        const auto bg = ReadPictureBackground(QStringLiteral("Object0.png"), part);
         CUserPatternObj* q = PatternOf(*bg);
         ASSERT_NE(q, nullptr);
         const std::optional<LxPackedDib::Layout> layout = LxPackedDib(q->pictureData).Check();
@@ -451,17 +454,15 @@ TEST_F(UserPatternTest, AGifBackgroundIsDecodedStraightIntoItsRows)
 {
     // Two pixels, white and black: decoded into the 24-bit rows the reader's picture would
     // make, never through the reader's 32-bit picture.
-    const QByteArray gif =
-        QByteArray::fromHex("474946383961020001008000" "00ffffff000000" "2c000000000200010000" "0202440a00" "3b");
+    const QByteArray gif = QByteArray::fromHex(
+        "474946383961020001008000"
+        "00ffffff000000"
+        "2c000000000200010000"
+        "0202440a00"
+        "3b");
     LxWorkProbe& rows = LxWorkProbe::Find("CGifDecoder.RowsDecoded");
     rows.Reset();
-    auto p = Measured(0, 0);
-    p->isText = 0;
-    p->SetPicture(CreateDibFromBitmap(Checks(2, 2)).Bytes());
-    const auto bg = ThroughPackage(
-        *p, false,
-        [](LxXmlElement detail) { SetStringAttribute(QStringLiteral("fileName"), QStringLiteral("Object0.gif"), detail); },
-        {{QStringLiteral("Object0.gif"), gif}});
+    const auto bg = ReadPictureBackground(QStringLiteral("Object0.gif"), gif);
     CUserPatternObj* q = PatternOf(*bg);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(rows.Value(), 1);

@@ -297,8 +297,13 @@ TEST(ExpandCompressedDib, RunLengthThroughTheColourTableTo24Bits)
     EXPECT_EQ(Values(RotateDib(LxPackedDib(dib), 2)), (std::vector<uint32_t>{1, 1, 0, 4}));
     // A pixel the runs skip has colour 0, whatever colour that is.
     table[0] = {7, 8, 9, 0};
-    const LxPackedDib coloured = Build({.width = 2, .height = 2, .bits = 8, .compression = BI_RLE8, .clrUsed = 16,
-                                        .table = table, .pixels = QByteArray(bits, sizeof bits)});
+    const LxPackedDib coloured = Build({.width = 2,
+                                        .height = 2,
+                                        .bits = 8,
+                                        .compression = BI_RLE8,
+                                        .clrUsed = 16,
+                                        .table = table,
+                                        .pixels = QByteArray(bits, sizeof bits)});
     EXPECT_EQ(Values(ConvertCompressedDibTo24(coloured)),
               (std::vector<uint32_t>{0x3C3228, 0x090807, 0x030201, 0x030201}));
 }
