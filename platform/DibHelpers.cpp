@@ -100,8 +100,9 @@ void PutIndex(BYTE* row, int x, int bits, BYTE value)
 }
 
 // Walks the run-length bits, handing each pixel's colour index to write(x, y, index) for
-// bottom-up row y. Pixels the runs skip are not written. False when the data end before the
-// end-of-picture code or the last row.
+// bottom-up row y, every pixel once: those the runs skip (the rest of a row, a jump, what
+// follows the end of the picture) have index 0, so that the rows need no clearing first. False
+// when the data end before the end-of-picture code or the last row.
 template <typename Write>
 bool WalkRunLength(const LxPackedDib& dib, const LxPackedDib::Layout& l, Write write)
 {
@@ -114,6 +115,15 @@ bool WalkRunLength(const LxPackedDib& dib, const LxPackedDib::Layout& l, Write w
             write(x, y, value);
         ++x;
     };
+    // The skipped pixels from here up to (toX, toY), rows being bottom-up in the file's order.
+    auto skipTo = [&](int toX, int toY) {
+        for (; y < toY && y < l.height; ++y, x = 0)
+            while (x < l.width)
+                put(0);
+        while (y < l.height && x < std::min(toX, l.width))
+            put(0);
+        x = std::max(x, toX);
+    };
     while (end - p >= 2) {
         const int count = p[0], code = p[1];
         p += 2;
@@ -125,17 +135,17 @@ bool WalkRunLength(const LxPackedDib& dib, const LxPackedDib::Layout& l, Write w
         }
         switch (code) {
         case 0: // end of line
-            x = 0;
-            if (++y >= l.height)
+            skipTo(0, y + 1);
+            if (y >= l.height)
                 return true;
             break;
         case 1: // end of picture
+            skipTo(0, l.height);
             return true;
         case 2: // delta
             if (end - p < 2)
                 return false;
-            x += p[0];
-            y += p[1];
+            skipTo(x + p[0], y + p[1]);
             p += 2;
             if (y >= l.height)
                 return true;
@@ -173,11 +183,12 @@ LxPackedDib NewBlockLike(const LxPackedDib& dib, const LxPackedDib::Layout& l, i
     return out;
 }
 
-// A new 24-bit bottom-up block of w x h pixels with the source's resolution.
-LxPackedDib NewBgr24(const LxPackedDib& source, int width, int height)
+// A new 24-bit bottom-up block of w x h pixels with the source's resolution; without
+// `zeroRows`, for callers that write every byte of the rows.
+LxPackedDib NewBgr24(const LxPackedDib& source, int width, int height, bool zeroRows = true)
 {
     const BITMAPINFOHEADER src = source.InfoHeader();
-    LxPackedDib out = LxPackedDib::Create(width, height, 24, 0, src.biXPelsPerMeter, src.biYPelsPerMeter);
+    LxPackedDib out = LxPackedDib::Create(width, height, 24, 0, src.biXPelsPerMeter, src.biYPelsPerMeter, zeroRows);
     g_blockBytesMade.Add(out.Size());
     return out;
 }
@@ -203,14 +214,14 @@ void PutBgr(BYTE* d, uint32_t bgr)
 // of its own depth beside them. Pixels the runs skip have index 0, as in an expanded picture.
 LxPackedDib RunLengthToBgr24(const LxPackedDib& dib, const LxPackedDib::Layout& l)
 {
-    LxPackedDib out = NewBgr24(dib, l.width, l.height);
+    LxPackedDib out = NewBgr24(dib, l.width, l.height, false);
     if (out.IsNull())
         return out;
     const auto ol = *out.Check();
     const std::array<uint32_t, 256> table = BgrTable(dib, l);
-    for (int y = 0; table[0] != 0 && y < l.height; ++y)
-        for (int x = 0; x < l.width; ++x)
-            PutBgr(out.StoredRow(ol, y) + 3 * x, table[0]);
+    // The walk writes every pixel; only the rows' padding is left.
+    for (int y = 0; ol.stride > qint64(l.width) * 3 && y < l.height; ++y)
+        std::memset(out.StoredRow(ol, y) + qint64(l.width) * 3, 0, size_t(ol.stride - qint64(l.width) * 3));
     const bool whole =
         WalkRunLength(dib, l, [&](int x, int y, BYTE index) { PutBgr(out.StoredRow(ol, y) + 3 * x, table[index]); });
     return whole ? out : LxPackedDib();

@@ -306,6 +306,20 @@ TEST(ExpandCompressedDib, RunLengthThroughTheColourTableTo24Bits)
                                         .pixels = QByteArray(bits, sizeof bits)});
     EXPECT_EQ(Values(ConvertCompressedDibTo24(coloured)),
               (std::vector<uint32_t>{0x3C3228, 0x090807, 0x030201, 0x030201}));
+    // So have those a jump and an end of line skip: each pixel is its index through the table.
+    std::vector<RGBQUAD> greys = Greys(16);
+    greys[0] = {7, 8, 9, 0};
+    const LxPackedDib jumps = Build({.width = 5,
+                                     .height = 3,
+                                     .bits = 8,
+                                     .compression = BI_RLE8,
+                                     .clrUsed = 16,
+                                     .table = greys,
+                                     .pixels = Rle8().Bytes().mid(Rle8().FileHeader().bfOffBits)});
+    std::vector<uint32_t> expected;
+    for (const uint32_t index : Values(ExpandCompressedDib(LxPackedDib(jumps))))
+        expected.push_back(uint32_t(greys[index].rgbRed) << 16 | greys[index].rgbGreen << 8 | greys[index].rgbBlue);
+    EXPECT_EQ(Values(ConvertCompressedDibTo24(jumps)), expected);
 }
 
 TEST(ExpandCompressedDib, UnfinishedRunLengthGivesNoneAndKeepsTheInput)
