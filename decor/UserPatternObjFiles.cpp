@@ -7,6 +7,7 @@
 #include "layout/files/LayoutXml.h"
 #include "layout/files/LxPictureBudget.h"
 #include "platform/DibHelpers.h"
+#include "platform/GifDecoder.h"
 #include "platform/LxDC.h"
 #include "platform/ImageFileFormat.h"
 #include "platform/LxMetafile.h"
@@ -17,6 +18,8 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -40,9 +43,11 @@ const QString kPatternGreyTag = QStringLiteral("pattern grey");
 
 LxWorkProbe g_rastersDecoded("CUserPatternObj.RastersDecoded");
 
-// A grey picture as an 8-bit block of 256 greys: a third of the 24-bit block, made with no
-// 32-bit copy on the way.
-QByteArray GreyPatternDib(const QImage& image)
+// A picture of one byte a pixel as an 8-bit block with a table of 256 colours: a third of the
+// 24-bit block, made with no 32-bit copy on the way. Entries no pixel uses are black, so that the
+// table tells only what the pixels show (a grey picture stays grey), and so are those past the
+// picture's own.
+QByteArray IndexedPatternDib(const QImage& image, const QList<QRgb>& colours)
 {
     const int w = image.width(), h = image.height();
     LxPackedDib dib = LxPackedDib::Create(w, h, 8, 256, 0, 0, false);
@@ -53,14 +58,35 @@ QByteArray GreyPatternDib(const QImage& image)
     const std::optional<LxPackedDib::Layout> layout = dib.Check();
     if (!layout)
         return QByteArray();
-    for (int i = 0; i < 256; ++i)
-        dib.SetColorAt(*layout, i, {BYTE(i), BYTE(i), BYTE(i), 0});
+    std::array<bool, 256> used{};
     for (int y = 0; y < h; ++y) {
         BYTE* row = dib.StoredRow(*layout, h - 1 - y);
         std::memcpy(row, image.constScanLine(y), size_t(w));
         std::memset(row + w, 0, size_t(layout->stride - w));
+        for (int x = 0; x < w; ++x)
+            used[row[x]] = true;
+    }
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = used[size_t(i)] && i < colours.size() ? colours[i] : qRgb(0, 0, 0);
+        dib.SetColorAt(*layout, i, {BYTE(qBlue(c)), BYTE(qGreen(c)), BYTE(qRed(c)), 0});
     }
     return dib.Bytes();
+}
+
+// The 256 greys of a grey picture's levels.
+QList<QRgb> GreyLevels()
+{
+    QList<QRgb> levels;
+    for (int i = 0; i < 256; ++i)
+        levels.append(qRgb(i, i, i));
+    return levels;
+}
+
+// Whether a picture of a colour table is drawn as its table says: every colour opaque.
+bool OpaqueTable(const QImage& image)
+{
+    const QList<QRgb> table = image.colorTable();
+    return std::all_of(table.begin(), table.end(), [](QRgb c) { return qAlpha(c) == 255; });
 }
 
 // The bytes the reader decodes a picture of the size into: its own format's pixels, 32 bits a
@@ -77,11 +103,34 @@ qint64 ReaderDecodedBytes(QSize size, QImage::Format format)
 // elements, not its pixels. The decode and the image the pattern is drawn through are charged
 // before anything is decoded (after, for a file that does not tell its size first); a picture
 // the reader would refuse for its size is refused as too large, not drawn as nothing.
+// A GIF decoded straight into 24-bit rows, never beside the reader's 32-bit picture; charged as
+// the reader's decode is. Null for one the direct decoder leaves (damaged, or narrower than its
+// screen): *charged tells whether the budget took it already.
+QByteArray DecodePatternGif(const QByteArray& bytes, bool* charged)
+{
+    CGifDecoder gif(bytes);
+    const qint64 pixels = gif.ReadHeader() ? qint64(gif.Size().width()) * gif.Size().height() : 0;
+    if (pixels == 0 || 3 * pixels > LxPackedDib::MaxPixelBytes)
+        return QByteArray();
+    *charged = true;
+    if (!LxPictureBudget::Charge(2 * pixels))
+        return QByteArray();
+    g_rastersDecoded.Add();
+    return gif.Decode().Bytes();
+}
+
 QByteArray DecodePatternRaster(const QByteArray& bytes)
 {
-    const char* format = ImageReaderFormat(DetectImageDataFormat(bytes));
+    const int code = DetectImageDataFormat(bytes);
+    const char* format = ImageReaderFormat(code);
     if (!format)
         return QByteArray();
+    bool charged = false;
+    if (code == IMAGE_FORMAT_GIF) {
+        QByteArray gif = DecodePatternGif(bytes, &charged);
+        if (!gif.isEmpty() || LxPictureBudget::Exceeded())
+            return gif;
+    }
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     if (!buffer.open(QIODevice::ReadOnly))
@@ -93,14 +142,18 @@ QByteArray DecodePatternRaster(const QByteArray& bytes)
         LxPictureBudget::Refuse();
         return QByteArray();
     }
-    if (size.isValid() && !LxPictureBudget::Charge(2 * qint64(size.width()) * size.height()))
+    if (size.isValid() && !charged && !LxPictureBudget::Charge(2 * qint64(size.width()) * size.height()))
         return QByteArray();
     g_rastersDecoded.Add();
     const QImage image = reader.read();
-    if (image.isNull() || (!size.isValid() && !LxPictureBudget::Charge(2 * qint64(image.width()) * image.height())))
+    if (image.isNull() ||
+        (!size.isValid() && !charged && !LxPictureBudget::Charge(2 * qint64(image.width()) * image.height())))
         return QByteArray();
+    // A picture of a byte a pixel (grey, or a palette) is kept at that.
     if (image.format() == QImage::Format_Grayscale8)
-        return GreyPatternDib(image);
+        return IndexedPatternDib(image, GreyLevels());
+    if (image.format() == QImage::Format_Indexed8 && OpaqueTable(image))
+        return IndexedPatternDib(image, image.colorTable());
     return CreateDibFromBitmap(image).Bytes();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/DibHelpers.h"
 #include "graphics/ImageExchangingProgress.h"
+#include "platform/GifDecoder.h"
 #include "graphics/ImageFileHelpers.h"
 #include "layout/files/LxPictureBudget.h"
 #include "platform/ImageFileData.h"
@@ -41,6 +42,13 @@ LONG PelsPerMeter(int dotsPerMeter)
     const double dpi = dotsPerMeter * 0.0254;
     return LONG(std::floor(dpi * 10000.0 / 254.0 + 0.5));
 }
+// The dots per metre the generic decoder states for a picture that names none.
+int DefaultDotsPerMeter()
+{
+    static const int dots = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    return dots;
+}
+
 // Dots per metre as the Qt decoder states a JPEG's density (unit 1 dots per inch, 2 dots per
 // centimetre), or an image's default for no unit, so that both decoders agree.
 int JpegDotsPerMeter(int unit, int density)
@@ -49,8 +57,7 @@ int JpegDotsPerMeter(int unit, int density)
         return int(100.0 * density / 2.54);
     if (unit == 2)
         return int(100.0 * density);
-    static const int fallback = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
-    return fallback;
+    return DefaultDotsPerMeter();
 }
 
 // A decode's pixels (so many times over), charged once to the operation it belongs to however
@@ -211,21 +218,24 @@ inline uint MulAlpha(uint c, uint a)
 }
 
 // Packs RGBA pixels into 24-bit DIB pixels (blue first), each laid on white as the painter lays
-// a picture with transparency, and zeroes the row's padding.
-void PackRgbaOnWhite(const png_byte* rgba, BYTE* out, int width, qint64 stride)
+// a picture with transparency, and zeroes the row's padding. `step` is the bytes between the
+// samples of one pixel: 1 for 8-bit samples, 2 for the big-endian 16-bit samples of a PNG, of
+// which the high byte is taken.
+void PackRgbaOnWhite(const png_byte* rgba, BYTE* out, int width, qint64 stride, int step = 1)
 {
-    for (int x = 0; x < width; ++x, rgba += 4, out += 3) {
-        const uint a = rgba[3];
+    const int r = 0, g = step, b = 2 * step, alpha = 3 * step, pixel = 4 * step;
+    for (int x = 0; x < width; ++x, rgba += pixel, out += 3) {
+        const uint a = rgba[alpha];
         if (a == 255) {
-            out[0] = rgba[2];
-            out[1] = rgba[1];
-            out[2] = rgba[0];
+            out[0] = rgba[b];
+            out[1] = rgba[g];
+            out[2] = rgba[r];
             continue;
         }
         const uint back = MulAlpha(255, 255 - a);
-        out[0] = BYTE(MulAlpha(rgba[2], a) + back);
-        out[1] = BYTE(MulAlpha(rgba[1], a) + back);
-        out[2] = BYTE(MulAlpha(rgba[0], a) + back);
+        out[0] = BYTE(MulAlpha(rgba[b], a) + back);
+        out[1] = BYTE(MulAlpha(rgba[g], a) + back);
+        out[2] = BYTE(MulAlpha(rgba[r], a) + back);
     }
     std::memset(out, 0, size_t(stride - qint64(width) * 3));
 }
@@ -247,7 +257,10 @@ bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_
     // Every picture arrives as blue, green, red; one with transparency with its alpha after
     // them, and is laid on white.
     const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    if (depth == 16)
+    // Rows with alpha are packed from their 16-bit samples here, in the one pass that lays them
+    // on white; the others are cut to 8 bits as they are read.
+    const int step = depth == 16 && alpha ? 2 : 1;
+    if (depth == 16 && step == 1)
         png_set_strip_16(png);
     if (colour == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
@@ -258,7 +271,7 @@ bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_
     if (!alpha)
         png_set_bgr(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(w) * (alpha ? 4 : 3))
+    if (png_get_rowbytes(png, info) != size_t(w) * (alpha ? 4 * step : 3))
         return false;
     *out = LxPackedDib::Create(w, h, 24, 0, 0, 0, false);
     const auto l = out->Check();
@@ -266,7 +279,7 @@ bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_
         return false;
     const size_t padding = size_t(l->stride - qint64(w) * 3);
     if (alpha)
-        *row = std::make_unique<png_byte[]>(size_t(w) * 4);
+        *row = std::make_unique<png_byte[]>(size_t(w) * 4 * size_t(step));
     for (int y = 0; y < h; ++y) {
         BYTE* target = out->StoredRow(*l, h - 1 - y);
         if (!alpha) {
@@ -275,7 +288,7 @@ bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_
             continue;
         }
         png_read_row(png, row->get(), nullptr);
-        PackRgbaOnWhite(row->get(), target, w, l->stride);
+        PackRgbaOnWhite(row->get(), target, w, l->stride, step);
     }
     png_uint_32 resX = 0, resY = 0;
     int unit = 0;
@@ -303,13 +316,15 @@ LxPackedDib DecodePngToDib(const QByteArray& bytes, PixelCharge* charge)
     PngSource source{reinterpret_cast<const png_byte*>(bytes.constData()), size_t(bytes.size()), 0};
     const std::unique_ptr<LxPackedDib> out = std::make_unique<LxPackedDib>();
     const std::unique_ptr<std::unique_ptr<png_byte[]>> row = std::make_unique<std::unique_ptr<png_byte[]>>();
-    static const int fallback = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
-    int dots[2] = {fallback, fallback};
+    int dots[2] = {DefaultDotsPerMeter(), DefaultDotsPerMeter()};
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return {};
     }
     png_set_read_fn(png, &source, PngRead);
+    // Every chunk's checksum already covers the compressed rows; the stream's own checksum of
+    // what they inflate to would be one more pass over the whole picture.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     // Chunks beside the pixels (text, profiles) are bounded as the pixels are.
     png_set_chunk_malloc_max(png, png_alloc_size_t(CImageFileLoader::MaxPictureBytes));
     const bool read = ReadPngRows(png, info, out.get(), row.get(), dots, charge);
@@ -317,6 +332,24 @@ LxPackedDib DecodePngToDib(const QByteArray& bytes, PixelCharge* charge)
     if (!read)
         return {};
     return WithResolution(std::move(*out), dots);
+}
+
+// Decodes a GIF's first picture straight into the 24-bit rows of a packed DIB. Null for what it
+// does not take or cannot read: the generic decoder tries then.
+LxPackedDib DecodeGifToDib(const QByteArray& bytes, PixelCharge* charge)
+{
+    CGifDecoder decoder(bytes);
+    if (!decoder.ReadHeader())
+        return {};
+    const QSize size = decoder.Size();
+    if (!WithinLimits(size.width(), size.height()) || !charge->Take(size.width(), size.height()))
+        return {};
+    LxPackedDib dib = decoder.Decode();
+    if (dib.IsNull())
+        return {};
+    // The format states no resolution.
+    const int dots[2] = {DefaultDotsPerMeter(), DefaultDotsPerMeter()};
+    return WithResolution(std::move(dib), dots);
 }
 
 // The picture as the generic reader decodes it (32 bits a pixel when it does not say), and the
@@ -336,7 +369,8 @@ qint64 ReaderDibBytes(qint64 width, qint64 height, QImage::Format format)
 }
 
 // The readers that decode into an image they are handed of the size and format their header
-// names; the others (GIF, icons) make their own, and the DIB is made beside it.
+// names; the others (icons, GIFs the direct decoder leaves) make their own, and the DIB is made
+// beside it.
 bool ReadsIntoGivenImage(int code)
 {
     return code == IMAGE_FORMAT_TIFF || code == IMAGE_FORMAT_TIFF2 || code == IMAGE_FORMAT_PNG ||
@@ -601,6 +635,8 @@ QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge, int charges
         direct = DecodeJpegToDib(bytes, &charge);
     else if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
         direct = DecodePngToDib(bytes, &charge);
+    else if (bytes.startsWith("GIF8"))
+        direct = DecodeGifToDib(bytes, &charge);
     if (!direct.IsNull())
         return direct.Bytes();
     // Past the pixel budget nothing else tries.

@@ -1,5 +1,7 @@
 #include "platform/DibHelpers.h"
 
+#include "platform/LxWorkProbe.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -10,6 +12,9 @@
 #include <limits>
 
 namespace {
+
+// Bytes of the blocks the conversions here make, so that a conversion is seen to hold one.
+LxWorkProbe g_blockBytesMade("DibHelpers.BlockBytesMade");
 
 // One row of 32-bit pixels (B, G, R, X in memory) as 24-bit DIB pixels with the row's padding
 // zeroed. Four pixels go into three words at a time: this repack is most of the cost of
@@ -94,9 +99,12 @@ void PutIndex(BYTE* row, int x, int bits, BYTE value)
     }
 }
 
-// Decodes the run-length bits into uncompressed rows. False when the data end before the
-// end-of-picture code or the last row.
-bool DecodeRunLength(const LxPackedDib& dib, const LxPackedDib::Layout& l, BYTE* out)
+// Walks the run-length bits, handing each pixel's colour index to write(x, y, index) for
+// bottom-up row y, every pixel once: those the runs skip (the rest of a row, a jump, what
+// follows the end of the picture) have index 0, so that the rows need no clearing first. False
+// when the data end before the end-of-picture code or the last row.
+template <typename Write>
+bool WalkRunLength(const LxPackedDib& dib, const LxPackedDib::Layout& l, Write write)
 {
     const int bits = l.bitCount;
     const BYTE* p = dib.Data() + l.bitsOffset;
@@ -104,8 +112,17 @@ bool DecodeRunLength(const LxPackedDib& dib, const LxPackedDib::Layout& l, BYTE*
     int x = 0, y = 0;
     auto put = [&](BYTE value) {
         if (x < l.width && y < l.height)
-            PutIndex(out + y * l.stride, x, bits, value);
+            write(x, y, value);
         ++x;
+    };
+    // The skipped pixels from here up to (toX, toY), rows being bottom-up in the file's order.
+    auto skipTo = [&](int toX, int toY) {
+        for (; y < toY && y < l.height; ++y, x = 0)
+            while (x < l.width)
+                put(0);
+        while (y < l.height && x < std::min(toX, l.width))
+            put(0);
+        x = std::max(x, toX);
     };
     while (end - p >= 2) {
         const int count = p[0], code = p[1];
@@ -118,17 +135,17 @@ bool DecodeRunLength(const LxPackedDib& dib, const LxPackedDib::Layout& l, BYTE*
         }
         switch (code) {
         case 0: // end of line
-            x = 0;
-            if (++y >= l.height)
+            skipTo(0, y + 1);
+            if (y >= l.height)
                 return true;
             break;
         case 1: // end of picture
+            skipTo(0, l.height);
             return true;
         case 2: // delta
             if (end - p < 2)
                 return false;
-            x += p[0];
-            y += p[1];
+            skipTo(x + p[0], y + p[1]);
             p += 2;
             if (y >= l.height)
                 return true;
@@ -148,6 +165,12 @@ bool DecodeRunLength(const LxPackedDib& dib, const LxPackedDib::Layout& l, BYTE*
     return false;
 }
 
+// Decodes the run-length bits into uncompressed rows of the picture's own depth.
+bool DecodeRunLength(const LxPackedDib& dib, const LxPackedDib::Layout& l, BYTE* out)
+{
+    return WalkRunLength(dib, l, [&](int x, int y, BYTE value) { PutIndex(out + y * l.stride, x, l.bitCount, value); });
+}
+
 // A new block with the same header and colour table (everything before bfOffBits) and room
 // for uncompressed rows of the given depth.
 LxPackedDib NewBlockLike(const LxPackedDib& dib, const LxPackedDib::Layout& l, int bitCount)
@@ -156,14 +179,52 @@ LxPackedDib NewBlockLike(const LxPackedDib& dib, const LxPackedDib::Layout& l, i
     LxPackedDib out = LxPackedDib::Allocate(l.bitsOffset + stride * l.height);
     if (!out.IsNull())
         std::memcpy(out.Data(), dib.Data(), size_t(l.bitsOffset));
+    g_blockBytesMade.Add(out.Size());
     return out;
 }
 
-// A new 24-bit bottom-up block of w x h pixels with the source's resolution.
-LxPackedDib NewBgr24(const LxPackedDib& source, int width, int height)
+// A new 24-bit bottom-up block of w x h pixels with the source's resolution; without
+// `zeroRows`, for callers that write every byte of the rows.
+LxPackedDib NewBgr24(const LxPackedDib& source, int width, int height, bool zeroRows = true)
 {
     const BITMAPINFOHEADER src = source.InfoHeader();
-    return LxPackedDib::Create(width, height, 24, 0, src.biXPelsPerMeter, src.biYPelsPerMeter);
+    LxPackedDib out = LxPackedDib::Create(width, height, 24, 0, src.biXPelsPerMeter, src.biYPelsPerMeter, zeroRows);
+    g_blockBytesMade.Add(out.Size());
+    return out;
+}
+
+// The colour table of a picture of 8 bits or fewer as blue, green, red words; entries past its
+// end are black.
+std::array<uint32_t, 256> BgrTable(const LxPackedDib& dib, const LxPackedDib::Layout& l)
+{
+    std::array<uint32_t, 256> table{};
+    for (int i = 0; l.bitCount <= 8 && i < l.colors; ++i) {
+        const RGBQUAD c = dib.ColorAt(l, i);
+        table[size_t(i)] = c.rgbBlue | c.rgbGreen << 8 | c.rgbRed << 16;
+    }
+    return table;
+}
+
+void PutBgr(BYTE* d, uint32_t bgr)
+{
+    d[0] = BYTE(bgr), d[1] = BYTE(bgr >> 8), d[2] = BYTE(bgr >> 16);
+}
+
+// A run-length picture straight into 24-bit rows through its colour table, never through rows
+// of its own depth beside them. Pixels the runs skip have index 0, as in an expanded picture.
+LxPackedDib RunLengthToBgr24(const LxPackedDib& dib, const LxPackedDib::Layout& l)
+{
+    LxPackedDib out = NewBgr24(dib, l.width, l.height, false);
+    if (out.IsNull())
+        return out;
+    const auto ol = *out.Check();
+    const std::array<uint32_t, 256> table = BgrTable(dib, l);
+    // The walk writes every pixel; only the rows' padding is left.
+    for (int y = 0; ol.stride > qint64(l.width) * 3 && y < l.height; ++y)
+        std::memset(out.StoredRow(ol, y) + qint64(l.width) * 3, 0, size_t(ol.stride - qint64(l.width) * 3));
+    const bool whole =
+        WalkRunLength(dib, l, [&](int x, int y, BYTE index) { PutBgr(out.StoredRow(ol, y) + 3 * x, table[index]); });
+    return whole ? out : LxPackedDib();
 }
 
 // Any uncompressed picture as 24 bits: colour-table pictures through their table (indices
@@ -178,13 +239,7 @@ LxPackedDib UncompressedToBgr24(const LxPackedDib& dib, const LxPackedDib::Layou
         return out;
     const auto ol = *out.Check();
 
-    std::array<uint32_t, 256> table{};
-    if (l.bitCount <= 8) {
-        for (int i = 0; i < l.colors; ++i) {
-            const RGBQUAD c = dib.ColorAt(l, i);
-            table[i] = c.rgbBlue | c.rgbGreen << 8 | c.rgbRed << 16;
-        }
-    }
+    const std::array<uint32_t, 256> table = BgrTable(dib, l);
     auto split = [&channels](DWORD v) {
         return uint32_t(Extract(v, channels[0]) | Extract(v, channels[1]) << 8 | Extract(v, channels[2]) << 16);
     };
@@ -192,7 +247,7 @@ LxPackedDib UncompressedToBgr24(const LxPackedDib& dib, const LxPackedDib::Layou
         const BYTE* s = dib.BottomUpRow(l, y);
         BYTE* d = out.StoredRow(ol, y);
         auto put = [&d](uint32_t bgr) {
-            d[0] = BYTE(bgr), d[1] = BYTE(bgr >> 8), d[2] = BYTE(bgr >> 16);
+            PutBgr(d, bgr);
             d += 3;
         };
         switch (l.bitCount) {
@@ -229,11 +284,7 @@ LxPackedDib ToBgr24(const LxPackedDib& dib)
     const auto l = dib.Check();
     if (!l)
         return {};
-    if (!IsRunLength(*l))
-        return UncompressedToBgr24(dib, *l);
-    LxPackedDib expanded = ExpandCompressedDib(LxPackedDib(dib));
-    const auto el = expanded.Check();
-    return el ? UncompressedToBgr24(expanded, *el) : LxPackedDib();
+    return IsRunLength(*l) ? RunLengthToBgr24(dib, *l) : UncompressedToBgr24(dib, *l);
 }
 
 // Pixel access by depth for the rotation of colour-table pictures.

@@ -159,6 +159,17 @@ protected:
     }
     static CUserPatternObj* PatternOf(CBkgrObj& bg) { return dynamic_cast<CUserPatternObj*>(bg.GetPatternObject()); }
 
+    // A picture background read back from a package whose part `name` holds `part`.
+    std::unique_ptr<CBkgrObj> ReadPictureBackground(const QString& name, const QByteArray& part)
+    {
+        auto p = Measured(0, 0);
+        p->isText = 0;
+        p->SetPicture(CreateDibFromBitmap(Checks(2, 2)).Bytes());
+        return ThroughPackage(
+            *p, false, [&name](LxXmlElement detail) { SetStringAttribute(QStringLiteral("fileName"), name, detail); },
+            {{name, part}});
+    }
+
     int m_packages = 0;
 };
 
@@ -392,39 +403,70 @@ TEST_F(UserPatternTest, PictureParts)
     }
 }
 
-TEST_F(UserPatternTest, AGreyPicturePartIsKeptAsGreysAndDrawsAsItsColourBlock)
+TEST_F(UserPatternTest, APictureOfAByteAPixelIsKeptAtThatAndDrawsAsItsColourBlock)
 {
-    // A grey PNG decodes to one byte a pixel and is kept at that, with a table of 256 greys; at
-    // a colour depth it draws as the same picture read as 24 bits does.
-    const QImage grey = Checks(12, 8, true).convertToFormat(QImage::Format_Grayscale8);
-    auto p = Measured(0, 0);
-    p->isText = 0;
-    p->SetPicture(CreateDibFromBitmap(Checks(2, 2)).Bytes());
-    const auto bg =
-        ThroughPackage(*p, false,
-                       [](LxXmlElement detail) {
-                           SetStringAttribute(QStringLiteral("fileName"), QStringLiteral("Object0.png"), detail);
-                       },
-                       {{QStringLiteral("Object0.png"), Encoded(grey, "png")}});
+    // A grey or palette PNG decodes to one byte a pixel and is kept at that, with a table of 256
+    // colours; at a colour depth it draws as the same picture read as 24 bits does. A palette
+    // with a transparent colour is laid out at 24 bits.
+    QImage palette = Checks(12, 8, false).convertToFormat(QImage::Format_Indexed8);
+    QImage seeThrough = palette;
+    QList<QRgb> table = seeThrough.colorTable();
+    table[0] = qRgba(10, 20, 30, 0);
+    seeThrough.setColorTable(table);
+    const struct {
+        const char* name;
+        QImage image;
+        int bitCount;
+        int greyscale;
+    } cases[] = {
+        {"grey", Checks(12, 8, true).convertToFormat(QImage::Format_Grayscale8), 8, 1},
+        {"palette", palette, 8, 0},
+        {"palette with a transparent colour", seeThrough, 24, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray part = Encoded(c.image, "png");
+        const auto bg = ReadPictureBackground(QStringLiteral("Object0.png"), part);
+        CUserPatternObj* q = PatternOf(*bg);
+        ASSERT_NE(q, nullptr);
+        const std::optional<LxPackedDib::Layout> layout = LxPackedDib(q->pictureData).Check();
+        ASSERT_TRUE(layout);
+        EXPECT_EQ(layout->bitCount, c.bitCount);
+        EXPECT_EQ(q->pictureData.size(), layout->bitsOffset + layout->stride * 8);
+        EXPECT_EQ(layout->width, 12);
+        EXPECT_EQ(q->greyscale, c.greyscale);
+        CUserPatternObj colour(RECT(0, 0, 1440, 720));
+        colour.isText = 0;
+        colour.SetPicture(CreateDibFromBitmap(QImage::fromData(part)).Bytes());
+        for (const int depth : {100, 50}) {
+            SCOPED_TRACE(depth);
+            q->colorDepth = colour.colorDepth = depth;
+            q->SetRect(RECT(0, 0, 1440, 720));
+            const auto draw = [](CUserPatternObj& pattern) {
+                return PaintLayoutImage(QSize(192, 96), 96, [&](LxDC& dc) { pattern.Draw(&dc, 0x8000); });
+            };
+            EXPECT_EQ(draw(*q), draw(colour));
+        }
+    }
+}
+
+TEST_F(UserPatternTest, AGifBackgroundIsDecodedStraightIntoItsRows)
+{
+    // Two pixels, white and black: decoded into the 24-bit rows the reader's picture would
+    // make, never through the reader's 32-bit picture.
+    const QByteArray gif = QByteArray::fromHex(
+        "474946383961020001008000"
+        "00ffffff000000"
+        "2c000000000200010000"
+        "0202440a00"
+        "3b");
+    LxWorkProbe& rows = LxWorkProbe::Find("CGifDecoder.RowsDecoded");
+    rows.Reset();
+    const auto bg = ReadPictureBackground(QStringLiteral("Object0.gif"), gif);
     CUserPatternObj* q = PatternOf(*bg);
     ASSERT_NE(q, nullptr);
-    const std::optional<LxPackedDib::Layout> layout = LxPackedDib(q->pictureData).Check();
-    ASSERT_TRUE(layout);
-    EXPECT_EQ(layout->bitCount, 8);
-    EXPECT_EQ(layout->width, 12);
-    EXPECT_EQ(q->greyscale, 1);
-    CUserPatternObj colour(RECT(0, 0, 1440, 720));
-    colour.isText = 0;
-    colour.SetPicture(CreateDibFromBitmap(grey.convertToFormat(QImage::Format_RGB32)).Bytes());
-    for (const int depth : {100, 50}) {
-        SCOPED_TRACE(depth);
-        q->colorDepth = colour.colorDepth = depth;
-        q->SetRect(RECT(0, 0, 1440, 720));
-        const auto draw = [](CUserPatternObj& pattern) {
-            return PaintLayoutImage(QSize(192, 96), 96, [&](LxDC& dc) { pattern.Draw(&dc, 0x8000); });
-        };
-        EXPECT_EQ(draw(*q), draw(colour));
-    }
+    EXPECT_EQ(rows.Value(), 1);
+    EXPECT_EQ(q->pictureData, CreateDibFromBitmap(QImage::fromData(gif, "gif")).Bytes());
 }
 
 TEST_F(UserPatternTest, CraftedPackagesLoadNothingHarmful)

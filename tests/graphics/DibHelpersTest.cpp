@@ -1,6 +1,7 @@
 #include "DibTestSupport.h"
 
 #include "platform/DibHelpers.h"
+#include "platform/LxWorkProbe.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -286,9 +287,39 @@ TEST(ExpandCompressedDib, RunLengthThroughTheColourTableTo24Bits)
     const char bits[] = {2, 1, 0, 0, 1, 4, 0, 1};
     const LxPackedDib dib = Build({.width = 2, .height = 2, .bits = 8, .compression = BI_RLE8, .clrUsed = 16, .table = table,
                                    .pixels = QByteArray(bits, sizeof bits)});
-    EXPECT_EQ(Values(ConvertCompressedDibTo24(dib)), (std::vector<uint32_t>{0x3C3228, 0, 0x030201, 0x030201}));
+    // Made straight from the runs: the 24-bit block is the only one held.
+    LxWorkProbe& made = LxWorkProbe::Find("DibHelpers.BlockBytesMade");
+    made.Reset();
+    const LxPackedDib bgr = ConvertCompressedDibTo24(dib);
+    EXPECT_EQ(Values(bgr), (std::vector<uint32_t>{0x3C3228, 0, 0x030201, 0x030201}));
+    EXPECT_EQ(made.Value(), bgr.Size());
     // Turned, a run-length picture is expanded first.
     EXPECT_EQ(Values(RotateDib(LxPackedDib(dib), 2)), (std::vector<uint32_t>{1, 1, 0, 4}));
+    // A pixel the runs skip has colour 0, whatever colour that is.
+    table[0] = {7, 8, 9, 0};
+    const LxPackedDib coloured = Build({.width = 2,
+                                        .height = 2,
+                                        .bits = 8,
+                                        .compression = BI_RLE8,
+                                        .clrUsed = 16,
+                                        .table = table,
+                                        .pixels = QByteArray(bits, sizeof bits)});
+    EXPECT_EQ(Values(ConvertCompressedDibTo24(coloured)),
+              (std::vector<uint32_t>{0x3C3228, 0x090807, 0x030201, 0x030201}));
+    // So have those a jump and an end of line skip: each pixel is its index through the table.
+    std::vector<RGBQUAD> greys = Greys(16);
+    greys[0] = {7, 8, 9, 0};
+    const LxPackedDib jumps = Build({.width = 5,
+                                     .height = 3,
+                                     .bits = 8,
+                                     .compression = BI_RLE8,
+                                     .clrUsed = 16,
+                                     .table = greys,
+                                     .pixels = Rle8().Bytes().mid(Rle8().FileHeader().bfOffBits)});
+    std::vector<uint32_t> expected;
+    for (const uint32_t index : Values(ExpandCompressedDib(LxPackedDib(jumps))))
+        expected.push_back(uint32_t(greys[index].rgbRed) << 16 | greys[index].rgbGreen << 8 | greys[index].rgbBlue);
+    EXPECT_EQ(Values(ConvertCompressedDibTo24(jumps)), expected);
 }
 
 TEST(ExpandCompressedDib, UnfinishedRunLengthGivesNoneAndKeepsTheInput)

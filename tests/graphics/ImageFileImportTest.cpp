@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 QByteArray Encode(const QImage& image, const char* format)
@@ -92,6 +94,95 @@ QImage TwoColour()
 QByteArray Gif()
 {
     return QByteArray::fromHex("474946383961020001008000" "00ffffff000000" "2c000000000200010000" "0202440a00" "3b");
+}
+
+// A GIF of eight colours (index i is grey 30 i) whose indices come through an LZW coder, a clear
+// code whenever its table would pass `clearAt` codes. The picture is `frame` wide and high; the
+// screen as wide as `screenWidth` (the frame's width when 0).
+struct GifPicture {
+    int width = 0, height = 0;
+    QByteArray indices;  // row by row, in the order the file gives the rows
+    bool interlaced = false;
+    int transparent = -1;
+    int clearAt = 4096;
+    int screenWidth = 0;
+};
+
+QByteArray LzwCodes(const GifPicture& g)
+{
+    const int clear = 8, end = 9;
+    QByteArray out;
+    quint32 buffer = 0;
+    int count = 0;
+    // Codes are written at the width the decoder reads them at: one past the codes it knows.
+    int bits = 4, known = 10;
+    bool first = true;
+    const auto put = [&](int code) {
+        buffer |= quint32(code) << count;
+        for (count += bits; count >= 8; count -= 8, buffer >>= 8)
+            out.append(char(buffer & 0xFF));
+        if (code == clear) {
+            bits = 4;
+            known = 10;
+            first = true;
+        } else if (first) {
+            first = false;
+        } else if (++known == (1 << bits) && bits < 12) {
+            ++bits;
+        }
+    };
+    std::map<QByteArray, int> table;
+    const auto reset = [&] {
+        table.clear();
+        for (int i = 0; i < clear; ++i)
+            table[QByteArray(1, char(i))] = i;
+        put(clear);
+    };
+    reset();
+    QByteArray string;
+    for (char index : g.indices) {
+        const QByteArray longer = string + index;
+        if (table.count(longer)) {
+            string = longer;
+            continue;
+        }
+        put(table[string]);
+        const int code = int(table.size()) + 2;
+        table[longer] = code;
+        if (code + 1 >= g.clearAt)
+            reset();
+        string = QByteArray(1, index);
+    }
+    put(table[string]);
+    put(end);
+    if (count)
+        out.append(char(buffer & 0xFF));
+    return out;
+}
+
+QByteArray GifOf(const GifPicture& g)
+{
+    const auto le16 = [](QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
+    QByteArray gif("GIF89a");
+    le16(gif, g.screenWidth ? g.screenWidth : g.width);
+    le16(gif, g.height);
+    gif.append(char(0x82)).append('\0').append('\0');
+    for (int i = 0; i < 8; ++i)
+        gif.append(QByteArray(3, char(30 * i)));
+    if (g.transparent >= 0)
+        gif += QByteArray::fromHex("21f90401000000") + char(g.transparent) + '\0';
+    gif.append(',');
+    le16(gif, 0);
+    le16(gif, 0);
+    le16(gif, g.width);
+    le16(gif, g.height);
+    gif.append(g.interlaced ? char(0x40) : '\0').append(char(3));
+    const QByteArray codes = LzwCodes(g);
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        gif.append(char(block.size())).append(block);
+    }
+    return gif.append('\0').append(';');
 }
 
 class ImageImport : public testing::Test {
@@ -286,9 +377,9 @@ TEST_F(ImageImport, GenericDecodesChargeWhatTheyHoldAndTellWhatIsTooLarge)
         bool decodes, tooLarge;
         qint64 heldBytes, chargedPixels;
     } cases[] = {
-        // 32 bits a pixel decoded, and 24-bit rows of 8 bytes; the pixels and the decoded copy
-        // in pixels of 3 bytes.
-        {"gif", Gif(), true, false, 8 + 8, 2 + 8 / 3},
+        // An icon of 32 bits a pixel decoded, and 24-bit rows of 12 bytes; the pixels and the
+        // decoded copy in pixels of 3 bytes.
+        {"icon", Encode(Gradient().copy(0, 0, 4, 2), "ico"), true, false, 32 + 24, 8 + 32 / 3},
         // 64 bits a pixel decoded into the block its 24-bit rows of 12 bytes are then made in;
         // what the block holds beyond the rows in pixels of 3 bytes.
         {"16-bit tiff", tiff, true, false, 2 * 32, 8 + (64 - 24) / 3},
@@ -446,6 +537,71 @@ TEST_F(ImageImport, CmykJpegIsDecodedDirectly)
             EXPECT_NEAR(pixel[0], qBlue(expected), 1) << x << "," << y;
             EXPECT_NEAR(pixel[1], qGreen(expected), 1) << x << "," << y;
             EXPECT_NEAR(pixel[2], qRed(expected), 1) << x << "," << y;
+        }
+    }
+}
+
+// A GIF is decoded straight into the DIB, charged its 24-bit pixels and never held through the
+// generic reader, in the colours the generic reader gives it (transparency laid on white, rows
+// of an interlaced file in their place). What the direct decoder leaves (a picture narrower than
+// its screen, damaged codes) the generic reader decodes as before.
+TEST_F(ImageImport, GifIsDecodedDirectlyAsTheReaderDecodesIt)
+{
+    GifPicture g;
+    g.width = 37;
+    g.height = 23;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            g.indices.append(char(y < 8 ? 5 : (x / 3 + y) % 8));  // runs, then variety
+    GifPicture interlaced = g;
+    interlaced.interlaced = true;
+    interlaced.indices.clear();
+    for (const int start : {0, 4, 2, 1})
+        for (int y = start; y < g.height; y += start ? 2 * start : 8)
+            interlaced.indices += g.indices.mid(y * g.width, g.width);
+    GifPicture transparent = g, cleared = g, narrow = g;
+    transparent.transparent = 5;
+    cleared.clearAt = 40;
+    narrow.screenWidth = g.width + 1;
+    const QByteArray damaged = GifOf(g).left(GifOf(g).size() / 2);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool direct;
+    } cases[] = {
+        {"two pixels", Gif(), true},
+        {"runs and colours", GifOf(g), true},
+        {"interlaced", GifOf(interlaced), true},
+        {"transparent", GifOf(transparent), true},
+        {"cleared often", GifOf(cleared), true},
+        {"narrower than its screen", GifOf(narrow), false},
+        {"cut", damaged, false},
+    };
+    LxWorkProbe& held = LxWorkProbe::Find("ImageFileLoader.ReaderHeldBytes");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        held.Reset();
+        const LxPictureBudget::Scope read;
+        const LxPackedDib dib(DecodeRasterData(c.bytes));
+        QImage expected = QImage::fromData(c.bytes, "gif").convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(dib.IsNull(), expected.isNull());
+        if (expected.isNull())
+            continue;
+        EXPECT_EQ(held.Value() == 0, c.direct);
+        if (c.direct) {
+            EXPECT_EQ(read.Charged(), qint64(expected.width()) * expected.height());
+        }
+        const auto l = dib.Check();
+        ASSERT_TRUE(l);
+        ASSERT_EQ(QSize(l->width, l->height), expected.size());
+        for (int y = 0; y < l->height; ++y) {
+            const BYTE* row = dib.BottomUpRow(*l, l->height - 1 - y);
+            for (int x = 0; x < l->width; ++x) {
+                const QRgb p = qAlpha(expected.pixel(x, y)) ? expected.pixel(x, y) : qRgb(255, 255, 255);
+                const char bgr[] = {char(qBlue(p)), char(qGreen(p)), char(qRed(p))};
+                ASSERT_EQ(QByteArray(reinterpret_cast<const char*>(row + 3 * x), 3), QByteArray(bgr, 3))
+                    << x << "," << y;
+            }
         }
     }
 }
