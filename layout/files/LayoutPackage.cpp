@@ -292,7 +292,9 @@ QString CLayoutPackage::MakeTempFolder()
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QDateTime now = QDateTime::currentDateTime();
         const double oleDate = double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
-        const QString path = QDir::tempPath() + QLatin1Char('/') + LxFormat::Sprintf(u"LE%f%d", {oleDate, int(QRandomGenerator::global()->bounded(RAND_MAX))});
+        const QString path =
+            QDir::tempPath() + QLatin1Char('/') +
+            LxFormat::Sprintf(u"LE%f%d", {oleDate, int(QRandomGenerator::global()->bounded(RAND_MAX))});
         // Private to the user; an existing folder of that name is not ours to use.
         if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
             return path;
