@@ -52,7 +52,7 @@ struct Fixture {
         }
         package = dir.filePath(QStringLiteral("photos.lbx"));
         pkg.Save(package);
-        RemoveFolderTree(pkg.GetTempFolder());
+        pkg.RemoveTempFolder();
     }
 };
 
@@ -78,7 +78,7 @@ void BM_OpenPackageOf20Photos(benchmark::State& state)
                 state.SkipWithError("picture not read");
             benchmark::DoNotOptimize(obj.m_imageData);
         }
-        RemoveFolderTree(pkg.GetTempFolder());
+        pkg.RemoveTempFolder();
     }
 }
 BENCHMARK(BM_OpenPackageOf20Photos)->Unit(benchmark::kMillisecond);

@@ -147,7 +147,7 @@ struct Fixture {
         }
         pkg.properties[CLayoutPackage::propTitle] = QStringLiteral("Benchmark");
         const bool ok = pkg.Save(path);
-        RemoveFolderTree(pkg.GetTempFolder());
+        pkg.RemoveTempFolder();
         return ok;
     }
 };
@@ -205,7 +205,7 @@ void BM_PackageLoad(benchmark::State& state)
         if (!pkg.Load(path))
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(ReadBody(pkg));
-        RemoveFolderTree(pkg.GetTempFolder());
+        pkg.RemoveTempFolder();
     }
 }
 BENCHMARK(BM_PackageLoad)->Unit(benchmark::kMillisecond);

@@ -176,8 +176,10 @@ BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
 BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
 {
     CLayoutPackage package(this);
-    if (!package.CreateDomDocument(FALSE))
+    if (!package.CreateDomDocument(FALSE)) {
+        ReportSaveLoadException(path, nullptr, FALSE, CnStr::NoWorkingFolder);
         return FALSE;
+    }
     CloseLockFile();
     BOOL ok = FALSE;
     {
@@ -211,7 +213,7 @@ BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
     }
     m_readPastBound = package.PassedBound();
     ok = ok && !m_readOverBudget;
-    RemoveFolderTree(package.GetTempFolder());
+    package.RemoveTempFolder();
     if (!ok) {
         ReportSaveLoadException(path, nullptr, FALSE, CnStr::FailedToOpen);
         return FALSE;
@@ -370,7 +372,7 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
 {
     CLayoutPackage package(this);
     if (!package.CreateDomDocument(FALSE)) {
-        ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
+        ReportSaveLoadException(path, nullptr, TRUE, CnStr::NoWorkingFolder);
         return FALSE;
     }
     const LxXmlElement root = package.CreateDocumentRoot(QStringLiteral("document"));
@@ -380,12 +382,12 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
     try {
         written = root && XmlSerializeBody(&package, root, 1);
     } catch (const CException&) {
-        RemoveFolderTree(package.GetTempFolder());
+        package.RemoveTempFolder();
         ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
         return FALSE;
     }
     if (!written) {
-        RemoveFolderTree(package.GetTempFolder());
+        package.RemoveTempFolder();
         ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
         return FALSE;
     }
@@ -396,7 +398,7 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
         CloseLockFile();
         ok = package.Save(path);
     }
-    RemoveFolderTree(package.GetTempFolder());
+    package.RemoveTempFolder();
     const QString relock = ok && lock ? path : locked;
     if (!relock.isEmpty() && !m_hLockFile.IsLocked())
         m_hLockFile.Lock(relock);

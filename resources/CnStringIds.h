@@ -40,6 +40,8 @@ inline constexpr int PrintRefused = 1392;        // why a print failed: %1 the d
 inline constexpr int ObjectBound = 1394;    // its objects, in groups and cells too
 inline constexpr int CellBound = 1395;      // the cells of its tables
 inline constexpr int BodySizeBound = 1396;  // the size its body unpacks to, in MB
+// A layout not opened or saved for want of a working folder in the temporary folder.
+inline constexpr int NoWorkingFolder = 1398;
 // The address fields a layout's merge fields bind to, in two parts.
 inline constexpr int AddressFields1 = 1465;
 inline constexpr int AddressFields2 = 1466;

@@ -162,6 +162,9 @@ const LxResString g_cnresStrings[] = {
     S(1396,
       "The body of this layout unpacks to more than %1 MB, and it cannot be opened. Remove some objects, or spread "
       "them over several layouts."),
+    S(1398,
+      "No working folder can be made in the temporary folder, so the layout cannot be opened or saved. Check that the "
+      "temporary folder (TMPDIR) exists, can be written to and has free space."),
 
     // Folders, contact fields, toolbars
     S(1402, "&Folder:"),

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <cerrno>
@@ -126,8 +127,7 @@ CLayoutPackage::~CLayoutPackage()
 {
     // The creator removes the working folder after Save or Load; doing it here as well
     // means no path out of a load or save can leave the user's data in the temporary folder.
-    if (!tempFolder.isEmpty() && QFileInfo(tempFolder).isDir())
-        RemoveFolderTree(tempFolder);
+    RemoveTempFolder();
 }
 
 BOOL CLayoutPackage::CreateDomDocument(BOOL showErrors)
@@ -144,8 +144,7 @@ BOOL CLayoutPackage::CreateDomDocument(BOOL showErrors)
             LxMessageBox::Show(LxFormat::Sprintf(u"XML Error\n%s", {QStringLiteral("Out of memory.")}));
         return FALSE;
     }
-    if (!tempFolder.isEmpty())
-        RemoveFolderTree(tempFolder);
+    RemoveTempFolder();
     tempFolder = MakeTempFolder();
     return tempFolder.isEmpty() ? FALSE : TRUE;
 }
@@ -244,6 +243,13 @@ QString CLayoutPackage::GetTempFolder() const
     return tempFolder;
 }
 
+void CLayoutPackage::RemoveTempFolder()
+{
+    if (!tempFolder.isEmpty())
+        RemoveFolderTree(tempFolder);
+    tempFolder.clear();
+}
+
 QString CLayoutPackage::NextPartName()
 {
     return LxFormat::Sprintf(u"Object%d", {partCounter++});
@@ -280,11 +286,15 @@ QString CLayoutPackage::MakeTempFolder()
 {
     // "LE" and the local time as an OLE automation date (days since 30 December 1899) and a
     // random number. The date ticks only every 86 ms, so a name that is taken is tried again
-    // with the next random number rather than failing the save or load.
+    // with the next random number rather than failing the save or load. The numbers come from
+    // a generator seeded for each program: programs started together (a print beside a render)
+    // would otherwise try the same names in the same order.
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QDateTime now = QDateTime::currentDateTime();
         const double oleDate = double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
-        const QString path = QDir::tempPath() + QLatin1Char('/') + LxFormat::Sprintf(u"LE%f%d", {oleDate, std::rand()});
+        const QString path =
+            QDir::tempPath() + QLatin1Char('/') +
+            LxFormat::Sprintf(u"LE%f%d", {oleDate, int(QRandomGenerator::global()->bounded(RAND_MAX))});
         // Private to the user; an existing folder of that name is not ours to use.
         if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
             return path;

@@ -4,9 +4,9 @@
 // folder, where every member is a file while the package lives.
 //
 // Save: construct, CreateDomDocument, CreateDocumentRoot("document"), write the body,
-// CollectProperties, Save, RemoveFolderTree(GetTempFolder()).
+// CollectProperties, Save, RemoveTempFolder().
 // Load: construct, CreateDomDocument, Load, ApplyProperties, GetRootElement / GetBodyElement,
-// read the body, RemoveFolderTree(GetTempFolder()).
+// read the body, RemoveTempFolder().
 #pragma once
 
 #include "layout/files/PackageLimits.h"
@@ -84,6 +84,9 @@ public:
     BOOL Save(const QString& path);
     BOOL Load(const QString& path);
     QString GetTempFolder() const;
+    // Deletes the working folder and forgets its name: a folder of that name made later (by
+    // another program's package in the same tick) is not this package's to delete.
+    void RemoveTempFolder();
     // The working-folder path of a part file of the loaded package, extracted on this first
     // request; empty when the package has no such member or it is over the part limits.
     QString ExtractPartFile(const QString& name);

@@ -123,7 +123,7 @@ protected:
         EXPECT_TRUE(package.Load(CraftedPackage(xml, parts)));
         auto read = std::make_unique<CBkgrObj>();
         read->XmlSerialize(&package, package.GetBodyElement().FirstChildElement(), TRUE);
-        RemoveFolderTree(package.GetTempFolder());
+        package.RemoveTempFolder();
         return read;
     }
 

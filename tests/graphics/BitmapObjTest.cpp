@@ -663,7 +663,7 @@ TEST_F(PackageRoundTrip, BitmapPartKeepsItsOrientationExceptFromVersionOneZero)
     old.XmlSerialize(&package, element, TRUE);
     EXPECT_EQ(old.m_nAngle, 0);
     EXPECT_EQ(DibSize(old.m_imageData), LxSize(4, 2));
-    RemoveFolderTree(package.GetTempFolder());
+    package.RemoveTempFolder();
 }
 
 TEST_F(PackageRoundTrip, MissingOrFakePartsOpenWithAnEmptyPicture)
@@ -700,7 +700,7 @@ TEST_F(PackageRoundTrip, MissingOrFakePartsOpenWithAnEmptyPicture)
         EXPECT_TRUE(read.m_imageData.isEmpty());
         EXPECT_EQ(read.GetImageKind(), CBitmapObj::KindNone);
         EXPECT_EQ(read.m_rect, RECT(0, 0, 100, 100));
-        RemoveFolderTree(package.GetTempFolder());
+        package.RemoveTempFolder();
     }
 }
 

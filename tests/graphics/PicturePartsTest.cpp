@@ -66,7 +66,7 @@ protected:
             read.back()->SetDocument(&m_doc);
             read.back()->XmlSerialize(&package, e, TRUE);
         }
-        RemoveFolderTree(package.GetTempFolder());
+        package.RemoveTempFolder();
         return read;
     }
 };

@@ -268,7 +268,7 @@ TEST_F(DocFilesTest, BodyKeepsEscapedFieldNamesAndReadsTheDirection)
         EXPECT_EQ(loaded.m_bRightToLeft, c.after) << (c.direction ? c.direction : "(none)");
         EXPECT_EQ(loaded.m_listUseDefFields, d.m_listUseDefFields);
     }
-    RemoveFolderTree(out.GetTempFolder());
+    out.RemoveTempFolder();
 }
 
 TEST_F(DocFilesTest, ObjectListFilesCheckTheirVersionAndRestoreTheFormatVersion)
@@ -361,7 +361,7 @@ TEST_F(DocFilesTest, TheBodyCarriesTheMergeLinkOnlyWhileItIsInUse)
         CLxDoc unlinked;
         unlinked.InitNewDocument(FALSE);
         EXPECT_TRUE(unlinked.XmlSerializeBody(&out, root, 0));
-        RemoveFolderTree(out.GetTempFolder());
+        out.RemoveTempFolder();
     }
 }
 

@@ -22,8 +22,10 @@
 #include "layout/LxPanelList.h"
 #include "layout/files/LxSymbolBudget.h"
 #include "layout/files/SummaryInfo.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxZipArchive.h"
 #include "platform/RuntimeClass.h"
+#include "resources/CnStringIds.h"
 #include "table/CableObj.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
@@ -754,6 +756,30 @@ TEST_F(LxDocToolTest, DamagedFilesEndInTheirMessageWithNothingWritten)
     const ToolRun missing = Lxdoc({QStringLiteral("dump"), Path("missing.lbl")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err.trimmed(), QStringLiteral("Failed to open document."));
+}
+
+TEST_F(LxDocToolTest, ALayoutWithNoWorkingFolderEndsInThatMessage)
+{
+    SaveEveryClassLayout(Path("good.lbx"));
+    SaveEveryClassLayout(Path("good.lbl"));
+    // A temporary folder that is a file: no working folder can be made in it, whoever runs this.
+    QFile notAFolder(Path("tmp"));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder.fileName()));
+    const ToolRun open = Lxdoc({QStringLiteral("render"), Path("good.lbx"), Path("good.png")});
+    const ToolRun save = Lxdoc({QStringLiteral("convert"), Path("good.lbl"), Path("saved.lbx")});
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    const QString message = LxResourceStrings::LoadString(CnStr::NoWorkingFolder);
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(open.exitCode, 1);
+    EXPECT_EQ(open.err.trimmed(), message);
+    EXPECT_EQ(save.exitCode, 1);
+    EXPECT_EQ(save.err.trimmed(), message);
 }
 
 TEST_F(LxDocToolTest, ALayoutOverTheSymbolBudgetEndsInItsMessage)

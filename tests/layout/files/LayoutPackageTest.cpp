@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(PackageTest, RoundTripKeepsBodyPartFilesAndProperties)
             pkg.properties[size_t(i)] = QStringLiteral("value %1 <&>").arg(i);
         pkg.properties[CLayoutPackage::propTitle] = QString();
         ASSERT_TRUE(pkg.Save(path));
-        RemoveFolderTree(pkg.GetTempFolder());
+        pkg.RemoveTempFolder();
     }
     EXPECT_EQ(LxZipArchive::MemberNames(path).value_or(QStringList()),
               (QStringList{"label.xml", "Object0", "Object1", "prop.xml"}));
@@ -132,7 +133,7 @@ TEST_F(PackageTest, RoundTripKeepsBodyPartFilesAndProperties)
     EXPECT_EQ(pkg.ExtractPartFile(QStringLiteral("Object2")), QString());
     for (int i = 0; i < CLayoutPackage::propCount; ++i)
         EXPECT_EQ(pkg.properties[size_t(i)], i == CLayoutPackage::propTitle ? QString() : QStringLiteral("value %1 <&>").arg(i));
-    RemoveFolderTree(pkg.GetTempFolder());
+    pkg.RemoveTempFolder();
 }
 
 TEST_F(PackageTest, LabelXmlFrameAndPropXmlElementsAreWrittenInOrder)
@@ -269,6 +270,28 @@ TEST_F(PackageTest, BrokenPackagesFailToLoadAndLeaveNothingBehind)
     ASSERT_TRUE(pkg.CreateDomDocument(FALSE));
     EXPECT_FALSE(pkg.Load(path));
     EXPECT_FALSE(pkg.Load(Path("does-not-exist.lbx")));
+}
+
+TEST_F(PackageTest, AWorkingFolderIsNamedApartFromOtherProgramsAndOnlyItsOwnIsDeleted)
+{
+    // Programs started together share the temporary folder: the second must not be given the
+    // name the first had, and the first must not delete a folder of its old name that the
+    // second made after the first had removed its own.
+    std::srand(1);
+    auto first = std::make_unique<CLayoutPackage>(nullptr);
+    ASSERT_TRUE(first->CreateDomDocument(FALSE));
+    const QString firstName = first->GetTempFolder();
+    first->RemoveTempFolder();
+    std::srand(1);
+    CLayoutPackage second(nullptr);
+    ASSERT_TRUE(second.CreateDomDocument(FALSE));
+    EXPECT_NE(second.GetTempFolder(), firstName);
+
+    ASSERT_TRUE(QDir().mkdir(firstName));
+    first.reset();
+    EXPECT_TRUE(QFileInfo(firstName).isDir());
+    EXPECT_TRUE(RemoveFolderTree(firstName));
+    second.RemoveTempFolder();
 }
 
 TEST_F(PackageTest, SavingReplacesTheOldPackageOnlyWhenTheNewOneIsComplete)
@@ -491,5 +514,5 @@ TEST_F(PackageTest, PartFilesAreWrittenUnderTheNextNameOrFailTheSave)
     }
     EXPECT_EQ(ReadFile(folder + QStringLiteral("Object2.jpg")), "someone else's");
     EXPECT_EQ(pkg.partFiles.size(), 2);
-    RemoveFolderTree(pkg.GetTempFolder());
+    pkg.RemoveTempFolder();
 }
