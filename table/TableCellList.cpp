@@ -2,10 +2,19 @@
 
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxSymbolBudget.h"
+#include "platform/LxWorkProbe.h"
 #include "table/TableCell.h"
 
 #include <algorithm>
 #include <memory>
+
+namespace {
+
+// The cells a read has made, for those who bound the work of a refused read.
+LxWorkProbe g_cellsRead("CTableCellList.CellsRead");
+
+}  // namespace
 
 void CTableCellList::XmlSerialize(CLayoutPackage* package, LxXmlElement element, bool storing, int columns, int rows)
 {
@@ -27,8 +36,13 @@ void CTableCellList::XmlSerialize(CLayoutPackage* package, LxXmlElement element,
     }
     size_t index = 0;
     for (LxXmlElement child = cells.FirstChildElement(); child; child = child.NextSiblingElement(), ++index) {
+        // A read refused for its work makes no more cells: their contents would be made only
+        // to be dropped, and the load fails.
+        if (LxSymbolBudget::OperationRefused())
+            break;
         if (!keep.empty() && !keep[index])
             continue;
+        g_cellsRead.Add();
         push_back(std::make_unique<CTableCell>());
         back()->XmlSerialize(package, child, false);
     }

@@ -235,7 +235,10 @@ public:
     void LayoutShrinkToFit(BOOL updateFrame);
     void LayoutAutoLength(BOOL updateFrame, int alignFlags);
     void LayoutLongTextFixed();
+    // Shrinks a fixed long text by steps of `perTenThousand` of its sizes to the first that fits,
+    // searching their number; one that fits at none is taken a step at a time.
     int ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const RECT* previousTextRect);
+    int ShrinkLongTextStepByStep(int perTenThousand, const RECT* layoutRect, const RECT* previousTextRect);
     void ScaleRunSizes(double factor);
     // `runsShaped`: every run has been shaped since its characters, font or item last changed,
     // so that a run without embedded object, character width or spacing is not shaped again.

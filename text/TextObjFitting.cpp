@@ -29,11 +29,67 @@ int InkWidth(const CLxString* run)
     return run->width + run->rightOverhang - run->leftOverhang;
 }
 
+// One text's sizes before a search, by character, and those of the texts nested in its runs, in
+// the order of the runs. A search sets the sizes of any step whole from these, so that it can go
+// back to fewer steps (a step back would move a run held at the end of the range off it).
+struct TextSizes {
+    std::vector<int> sizes;  // by character; a text of none keeps its first run's
+    std::vector<TextSizes> nested;
+
+    void Take(const CTextObj& text)
+    {
+        sizes.clear();
+        nested.clear();
+        for (const auto& run : text.runs) {
+            sizes.insert(sizes.end(), size_t(run->GetSize()), run->fontInfo.size);
+            if (const auto* inner = dynamic_cast<const CTextObj*>(run->GetEmbeddedObject()))
+                nested.emplace_back().Take(*inner);
+        }
+        if (sizes.empty() && !text.runs.empty())
+            sizes.push_back(text.runs.front()->fontInfo.size);
+    }
+
+    // Each run takes `sizeOf` its first character's size. A nested text's runs are set before
+    // the run holding it, as a step changes them.
+    template <typename SizeOf>
+    void Set(CTextObj& text, const SizeOf& sizeOf) const
+    {
+        size_t next = 0;
+        int start = 0;
+        for (const auto& run : text.runs) {
+            if (auto* inner = dynamic_cast<CTextObj*>(run->GetEmbeddedObject()); inner && next < nested.size())
+                nested[next++].Set(*inner, sizeOf);
+            CLxFontInfo font = run->fontInfo;
+            font.SetSize(sizeOf(SizeAt(start, run->GetSize())));
+            run->SetFontInfo(font, 0x100);
+            text.fontInfo.SetSize(run->fontInfo.size);
+            start += run->GetSize();
+        }
+    }
+
+    // The least and the largest size, nested texts' among them.
+    void Range(int& least, int& largest) const
+    {
+        for (int size : sizes) {
+            least = std::min(least, size);
+            largest = std::max(largest, size);
+        }
+        for (const TextSizes& inner : nested)
+            inner.Range(least, largest);
+    }
+
+    // An empty run stands where the character before it ends a line, and takes its size.
+    int SizeAt(int start, int count) const
+    {
+        const int at = count > 0 ? start : start - 1;
+        return sizes[size_t(std::clamp(at, 0, int(sizes.size()) - 1))];
+    }
+};
+
 // The sizes the single steps of a fixed long text pass through. After n steps each character
 // has the size it started from moved by n, held within the size range, and so has each
 // character of the texts nested in its runs, at any depth: a step changes those with the
-// runs holding them. The sizes are set whole from those, so that a search can go back to
-// fewer steps (a step back would move a run held at the end of the range off it).
+// runs holding them.
 class StepSizes {
 public:
     void Take(const CTextObj& text, int direction)
@@ -53,59 +109,79 @@ public:
     void Set(CTextObj& text, int n) const
     {
         const int shift = m_direction * n;
-        m_text.Set(text, shift);
+        m_text.Set(
+            text, [shift](int size) { return std::clamp(size + shift, CLxFontInfo::kMinSize, CLxFontInfo::kMaxSize); });
         if (m_least + shift >= CLxFontInfo::kMinSize && m_largest + shift <= CLxFontInfo::kMaxSize)
             text.MergeLikeShapedRuns();
     }
 
 private:
-    // One text's sizes before the first step, and those of the texts nested in its runs, in
-    // the order of the runs.
-    struct TextSizes {
-        std::vector<int> sizes;  // by character; a text of none keeps its first run's
-        std::vector<TextSizes> nested;
-
-        void Take(const CTextObj& text)
-        {
-            sizes.clear();
-            nested.clear();
-            for (const auto& run : text.runs) {
-                sizes.insert(sizes.end(), size_t(run->GetSize()), run->fontInfo.size);
-                if (const auto* inner = dynamic_cast<const CTextObj*>(run->GetEmbeddedObject()))
-                    nested.emplace_back().Take(*inner);
-            }
-            if (sizes.empty() && !text.runs.empty())
-                sizes.push_back(text.runs.front()->fontInfo.size);
-        }
-
-        // A nested text's runs are set before the run holding it, as a step changes them.
-        void Set(CTextObj& text, int shift) const
-        {
-            size_t next = 0;
-            int start = 0;
-            for (const auto& run : text.runs) {
-                if (auto* inner = dynamic_cast<CTextObj*>(run->GetEmbeddedObject()); inner && next < nested.size())
-                    nested[next++].Set(*inner, shift);
-                CLxFontInfo font = run->fontInfo;
-                font.SetSize(
-                    std::clamp(SizeAt(start, run->GetSize()) + shift, CLxFontInfo::kMinSize, CLxFontInfo::kMaxSize));
-                run->SetFontInfo(font, 0x100);
-                text.fontInfo.SetSize(run->fontInfo.size);
-                start += run->GetSize();
-            }
-        }
-
-        // An empty run stands where the character before it ends a line, and takes its size.
-        int SizeAt(int start, int count) const
-        {
-            const int at = count > 0 ? start : start - 1;
-            return sizes[size_t(std::clamp(at, 0, int(sizes.size()) - 1))];
-        }
-    };
-
     TextSizes m_text;
     int m_direction = 1;
     int m_least = 0, m_largest = 0;
+};
+
+// The sizes the shrinking steps of a fixed long text pass through: each step takes a share of
+// each character's size, held within the size range, as ChangeRunSizes does, and of the
+// characters of the texts nested in its runs.
+class ShrinkSizes {
+public:
+    void Take(const CTextObj& text, int perTenThousand)
+    {
+        m_share = perTenThousand;
+        m_text.Take(text);
+        int least = CLxFontInfo::kMaxSize;
+        int largest = CLxFontInfo::kMinSize;
+        m_text.Range(least, largest);
+        m_oneSize = m_text.nested.empty() && least == largest;
+        m_last = std::max(Steps(least), Steps(largest));
+    }
+
+    // The steps after which no size changes: the most sizes take to reach the end of the range
+    // (the steps a size takes grow with it).
+    int Last() const { return m_last; }
+
+    // The runs take their sizes of step n. Runs of sizes that steps have made equal are joined
+    // only where all started at one size: a search going back to fewer steps could not part
+    // them again.
+    void Set(CTextObj& text, int n) const
+    {
+        m_text.Set(text, [this, n](int size) { return Scaled(size, n); });
+        if (m_oneSize)
+            text.MergeLikeShapedRuns();
+    }
+
+    // What n steps make of a size.
+    int Scaled(int size, int n) const
+    {
+        for (int i = 0; i < n; ++i) {
+            const int next = Step(size);
+            if (next == size)
+                break;
+            size = next;
+        }
+        return size;
+    }
+
+private:
+    int Step(int size) const
+    {
+        return std::clamp(int(qint64(size) * m_share / 10000), CLxFontInfo::kMinSize, CLxFontInfo::kMaxSize);
+    }
+    int Steps(int size) const
+    {
+        int n = 0;
+        for (int next = Step(size); next != size; next = Step(size)) {
+            size = next;
+            ++n;
+        }
+        return n;
+    }
+
+    TextSizes m_text;
+    int m_share = 10000;
+    int m_last = 0;
+    bool m_oneSize = true;
 };
 
 // The single steps that end a fixed long text's search, in `direction` (1 up, -1 down): they go
@@ -306,7 +382,85 @@ void CTextObj::LayoutAutoLength(BOOL updateFrame, int alignFlags)
     LayoutLines(lineAngle, updateFrame, alignFlags, layout);
 }
 
+namespace {
+
+// The step whose sizes would make a text of `text` fit `layout` if it grew and shrank with them:
+// where the search of the first step that fits starts.
+int GuessStep(const ShrinkSizes& sizes, const RECT& text, const RECT& layout, int largest)
+{
+    if (text.Width() <= 0 || text.Height() <= 0)
+        return 1;
+    const double ratio = std::min(double(layout.Width()) / text.Width(), double(layout.Height()) / text.Height());
+    int n = 1;
+    while (n < sizes.Last() && sizes.Scaled(largest, n) > largest * ratio)
+        ++n;
+    return n;
+}
+
+}  // namespace
+
 int CTextObj::ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const RECT* previousTextRect)
+{
+    const RECT layout = layoutRect ? *layoutRect : GetLayoutRect();
+    const RECT frame = m_rect;
+    // The first step whose layout fits is searched from where the sizes would make the text fit,
+    // doubling the steps and halving back, as the single steps after it are: a text in a cell
+    // far smaller than its letters took a layout a step. A text that fits at no step is taken
+    // step by step: where a step leaves its extent as it was, the steps end.
+    ShrinkSizes sizes;
+    sizes.Take(*this, perTenThousand);
+    int at = 0;  // the step the text is laid out at
+    const auto probe = [&](int n) {
+        sizes.Set(*this, n);
+        at = n;
+        m_rect = frame;
+        LayoutLongText(FALSE);
+        s_fitLayouts.Add();
+        return Fits(textRect, layout) || layout.IsRectEmpty() || LxTextBudget::Exceeded();
+    };
+    int largest = CLxFontInfo::kMinSize;
+    for (const auto& run : runs)
+        largest = std::max(largest, run->fontInfo.size);
+    int lo = 0;                          // no layout fits up to here
+    int hi = std::max(sizes.Last(), 1);  // the first step that fits
+    const int guess = GuessStep(sizes, textRect, layout, largest);
+    bool fits = guess < hi && probe(guess);
+    if (fits)
+        hi = guess;
+    else if (guess < hi)
+        lo = guess;
+    if (!fits && !probe(hi)) {
+        sizes.Set(*this, 0);
+        m_rect = frame;
+        return ShrinkLongTextStepByStep(perTenThousand, &layout, previousTextRect);
+    }
+    for (int d = 1; hi - lo > 1 && !LxTextBudget::Exceeded(); d *= 2) {
+        const int n = fits ? std::max(lo + 1, hi - d) : std::min(hi - 1, lo + d);
+        const bool ok = probe(n);
+        (ok ? hi : lo) = n;
+        if (ok != fits)
+            break;
+    }
+    while (hi - lo > 1 && !LxTextBudget::Exceeded()) {
+        const int mid = lo + (hi - lo) / 2;
+        (probe(mid) ? hi : lo) = mid;
+    }
+    if (LxTextBudget::Exceeded())
+        return 1;
+    // Laid out at the step found, its like runs joined as the steps one at a time join them.
+    const size_t before = runs.size();
+    if (at != hi)
+        sizes.Set(*this, hi);
+    MergeLikeShapedRuns();
+    if (at != hi || runs.size() != before) {
+        m_rect = frame;
+        LayoutLongText(FALSE);
+        s_fitLayouts.Add();
+    }
+    return 1;
+}
+
+int CTextObj::ShrinkLongTextStepByStep(int perTenThousand, const RECT* layoutRect, const RECT* previousTextRect)
 {
     RECT previous = previousTextRect ? *previousTextRect : RECT();
     const RECT layout = layoutRect ? *layoutRect : GetLayoutRect();

@@ -357,3 +357,31 @@ TEST_F(TextObjFittingTest, TextsHoldingBlocksAtTheEndsOfTheSizeRangeAreLaidOutAt
         EXPECT_LE(LxFontInstance::CreatedCount() - created, 60u) << c.name;
     }
 }
+
+TEST_F(TextObjFittingTest, ATextFarLargerThanItsFrameShrinksInAFewLayouts)
+{
+    // Table cells of a few points holding numbers and words at their design sizes: the steps of
+    // 90 % down to the first size that fits are searched, not laid out one by one (39, 18 and
+    // 32 layouts), and the text still ends at the largest size that fits: the same text starting
+    // one size larger comes down to it.
+    const QString words = QStringLiteral("Words that fill a frame");
+    const struct {
+        const char* name;
+        QString chars;
+        int size;
+        RECT frame;
+        int most;
+    } cases[] = {
+        {"a number at 99.9 pt in a cell of 5 x 4 pt", QStringLiteral("1234"), 999, RECT(0, 0, 50, 40), 16},
+        {"a digit at 11 pt in a cell of 5 x 4 pt", QStringLiteral("7"), 110, RECT(0, 0, 50, 40), 16},
+        {"wrapped words at 40 pt in a cell of 12 x 4 pt", words, 400, RECT(0, 0, 120, 40), 16},
+    };
+    for (const auto& c : cases) {
+        const auto t = FixedLongText(u"Liberation Sans", {{c.chars, c.size}}, c.frame, c.size);
+        EXPECT_LE(LxWorkProbe::Read("CTextObj.FitLayouts"), c.most) << c.name;
+        const int fitted = t->fontInfo.size;
+        ASSERT_LT(fitted, c.size) << c.name;
+        const auto larger = FixedLongText(u"Liberation Sans", {{c.chars, fitted + 1}}, c.frame, fitted + 1);
+        EXPECT_EQ(larger->fontInfo.size, fitted) << c.name;
+    }
+}

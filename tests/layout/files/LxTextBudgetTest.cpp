@@ -215,6 +215,23 @@ TEST_F(LxTextBudgetTest, AReadStopsAtTheTextTheBudgetRefusesInEitherFormat)
     }
 }
 
+TEST_F(LxTextBudgetTest, ATableReadStopsMakingCellsAtTheTextTheBudgetRefuses)
+{
+    // One table of 50 x 50 cells of 200 letters: the budget takes fewer than 1,311 such texts,
+    // so the read is refused among its cells, and the cells after that are not made (the
+    // contents of all 2,500 were made and dropped).
+    constexpr int kSide = 50;
+    constexpr int kLetters = 200;
+    const QString path = m_dir.filePath(QStringLiteral("grid.lbx"));
+    SaveTable(path, kSide, kSide, 5000, 5000, [](int) { return QString(kLetters, QLatin1Char('a')); });
+    LxWorkProbe::Find("CTableCellList.CellsRead").Reset();
+    const TextBudgetRead read = ReadLayout(path);
+    EXPECT_FALSE(read.opened);
+    ASSERT_EQ(read.messages.size(), 1u);
+    EXPECT_EQ(read.messages[0].text, LxTextBudget::Message());
+    EXPECT_LE(LxWorkProbe::Read("CTableCellList.CellsRead"), kTextBudget / kLetters + 1);
+}
+
 TEST_F(LxTextBudgetTest, ARecordStopsAtTheTextTheBudgetRefuses)
 {
     // 80 texts in the tiny cells of one table, each bound to a field: at a sixteenth of the real
