@@ -32,9 +32,11 @@ function(cardeno_reader_program name)
 endfunction()
 
 # A program the build runs once to make data (tables, pictures): optimising it costs more time
-# than its one run saves, in every configuration. Its output does not depend on it.
+# than its one run saves, in every configuration. Its output does not depend on it. Its files
+# are one unity batch, as a test program's are.
 function(cardeno_build_tool target)
   target_compile_options(${target} PRIVATE -O0)
+  cardeno_unity(${target} TEST)
 endfunction()
 
 # What every library of ours has, whichever way it is made.
@@ -47,10 +49,16 @@ function(cardeno_library_properties name)
   endif()
 endfunction()
 
-# Unity batches for a library or test program, when the configuration asks for them.
+# Unity batches for a library, or with TEST for a test program, when the configuration asks for
+# them.
 function(cardeno_unity target)
+  cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
   if(CARDENO_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CARDENO_UNITY_BATCH})
+    set(_batch ${CARDENO_UNITY_BATCH})
+    if(ARG_TEST)
+      set(_batch ${CARDENO_UNITY_TEST_BATCH})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${_batch})
   endif()
 endfunction()
 
@@ -82,7 +90,7 @@ function(cardeno_test name)
   add_executable(${name} ${_src})
   cardeno_top_libraries(_libs OF ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE cardeno_testmain ${_libs})
-  cardeno_unity(${name})
+  cardeno_unity(${name} TEST)
   # Test files run once per test run: optimising them costs more than it saves. The libraries
   # they test keep the configuration's optimisation.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)

@@ -52,7 +52,7 @@ private:
     std::string* m_log;
 };
 
-using Page = RecordingPage<CPropertyPage>;
+using PlainPage = RecordingPage<CPropertyPage>;
 using HelpPage = RecordingPage<CPropertyPageHelp>;
 
 struct Pages {
@@ -70,7 +70,7 @@ struct Pages {
 TEST(CPropertySheet, PagesStartWhenFirstShownAndOkReachesEveryStartedPage)
 {
     Pages f;
-    Page first(60200, &f.log), second(60201, &f.log), third(60202, &f.log);  // 60202 is missing
+    PlainPage first(60200, &f.log), second(60201, &f.log), third(60202, &f.log);  // 60202 is missing
     CPropertySheet sheet(0, nullptr, 1);
     sheet.m_psh.dwFlags |= PSH_HASHELP;
     sheet.AddPage(&first);
@@ -109,15 +109,15 @@ TEST(CPropertySheet, NoLoadablePageAnswersMinusOneAndPagesMayGoFirst)
     {
         CPropertySheet empty;
         EXPECT_EQ(empty.DoModal(), -1);
-        Page missing(60202, &f.log);
+        PlainPage missing(60202, &f.log);
         empty.AddPage(&missing);
         EXPECT_EQ(empty.DoModal(), -1);
     }
     // A page deleted while the sheet shows it leaves the sheet, the other page shows, and
     // Cancel reaches it.
     CPropertySheet sheet;
-    Page first(60200, &f.log);
-    auto second = std::make_unique<Page>(60201, &f.log);
+    PlainPage first(60200, &f.log);
+    auto second = std::make_unique<PlainPage>(60201, &f.log);
     sheet.AddPage(&first);
     sheet.AddPage(second.get());
     WhenModalShows<CPropertySheet>([&](CPropertySheet* s) {
