@@ -30,14 +30,14 @@
 
 namespace {
 
-// The bounds of the tests that reach them: objects over two tables of kSide x kSide cells, each
+// The bounds of the tests that reach them: objects over two tables of kLimitSide x kLimitSide cells, each
 // with a rectangle, pass the object bound where one such table does not.
-constexpr int kSide = 10;
-constexpr int kObjects = 200;
-constexpr int64_t kCells = 1000;
-constexpr int64_t kElements = 10000;
-constexpr int64_t kXmlBytes = 1 << 20;
-static_assert(1 + kSide * kSide <= kObjects && 2 * (1 + kSide * kSide) > kObjects);
+constexpr int kLimitSide = 10;
+constexpr int kLimitObjects = 200;
+constexpr int64_t kLimitCells = 1000;
+constexpr int64_t kLimitElements = 10000;
+constexpr int64_t kLimitXmlBytes = 1 << 20;
+static_assert(1 + kLimitSide * kLimitSide <= kLimitObjects && 2 * (1 + kLimitSide * kLimitSide) > kLimitObjects);
 
 class PackageLimitsTest : public PageTest {
 protected:
@@ -78,7 +78,7 @@ TEST_F(PackageLimitsTest, EachHostilePackageFailsWithThePackageMessageOrLoads)
 {
     // The inputs past the body bound are sized by it; the ordinary layout among them (1.7 MB)
     // fits it still.
-    const PackageBound bound({.xmlBytes = 2 * kXmlBytes});
+    const PackageBound bound({.xmlBytes = 2 * kLimitXmlBytes});
     for (const HostilePackages::Input& input : HostilePackages::All()) {
         const QString path = Path("hostile.lbx");
         ASSERT_TRUE(input.write(path, Path("scratch.zip"))) << input.name;
@@ -116,7 +116,7 @@ TEST_F(PackageLimitsTest, AnOrdinaryLargeLayoutLoadsWhole)
 TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
 {
     using namespace HostilePackages;
-    const PackageBound bound({.objects = kObjects, .elements = kElements});
+    const PackageBound bound({.objects = kLimitObjects, .elements = kLimitElements});
     // Quoted values may hold "=" and ">", which are no attributes and end no tag.
     auto attributes = [](int n) {
         QByteArray a;
@@ -161,7 +161,7 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
                         Sheet(2, QByteArray("<draw:rect/>").repeated(n - n / 2)));
     };
     // The same count with all but `onPage` of them members of the page's last group, or the
-    // contents of the cells of kSide x kSide tables: every object a layout holds counts, in
+    // contents of the cells of kLimitSide x kLimitSide tables: every object a layout holds counts, in
     // whatever container, and the container too.
     auto inGroup = [](int n, int onPage) {
         return LabelXml(Sheet(1, QByteArray("<draw:rect/>").repeated(onPage) + "<lx:group><lx:objects>" +
@@ -169,17 +169,17 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
     };
     auto inCells = [](int n, int tables) {
         QByteArray cells;
-        for (int row = 1; row <= kSide; ++row) {
-            for (int column = 1; column <= kSide; ++column)
+        for (int row = 1; row <= kLimitSide; ++row) {
+            for (int column = 1; column <= kLimitSide; ++column)
                 cells += "<table:cell addressX=\"" + QByteArray::number(column) + "\" addressY=\"" +
                          QByteArray::number(row) + "\"><draw:rect/></table:cell>";
         }
         const QByteArray table = QByteArray("<table:table xmlns:table=\"") +
                                  QByteArray(HostilePackages::kMain).chopped(4) + "table\"><table:tableStyle row=\"" +
-                                 QByteArray::number(kSide) + "\" column=\"" + QByteArray::number(kSide) +
+                                 QByteArray::number(kLimitSide) + "\" column=\"" + QByteArray::number(kLimitSide) +
                                  "\"/><table:cells>" + cells + "</table:cells></table:table>";
         return LabelXml(
-            Sheet(1, table.repeated(tables) + QByteArray("<draw:rect/>").repeated(n - tables * (1 + kSide * kSide))));
+            Sheet(1, table.repeated(tables) + QByteArray("<draw:rect/>").repeated(n - tables * (1 + kLimitSide * kLimitSide))));
     };
     // A parent and its linked children, all on the page.
     auto linked = [](int children) {
@@ -196,15 +196,15 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
         bool loads;
         PackageLimits::Passed passes = None;
     } cases[] = {
-        {"objects at the limit", objects(kObjects), true},
-        {"one object more", objects(kObjects + 1), false, Objects},
-        {"objects at the limit, most in a group", inGroup(kObjects, 1), true},
-        {"one object more, most in the page's last group", inGroup(kObjects + 1, 0), false, Objects},
-        {"objects at the limit, most in table cells", inCells(kObjects, 1), true},
-        {"one object more, most in table cells", inCells(kObjects + 1, 1), false, Objects},
-        {"objects over the limit, all in table cells", inCells(2 * (1 + kSide * kSide), 2), false, Objects},
-        {"a parent and as many linked children as the limit admits", linked(kObjects - 1), true},
-        {"a parent and one linked child more", linked(kObjects), false, Objects},
+        {"objects at the limit", objects(kLimitObjects), true},
+        {"one object more", objects(kLimitObjects + 1), false, Objects},
+        {"objects at the limit, most in a group", inGroup(kLimitObjects, 1), true},
+        {"one object more, most in the page's last group", inGroup(kLimitObjects + 1, 0), false, Objects},
+        {"objects at the limit, most in table cells", inCells(kLimitObjects, 1), true},
+        {"one object more, most in table cells", inCells(kLimitObjects + 1, 1), false, Objects},
+        {"objects over the limit, all in table cells", inCells(2 * (1 + kLimitSide * kLimitSide), 2), false, Objects},
+        {"a parent and as many linked children as the limit admits", linked(kLimitObjects - 1), true},
+        {"a parent and one linked child more", linked(kLimitObjects), false, Objects},
         {"attributes at the limit", attributes(PackageLimits::kMaxAttributes), true},
         {"one attribute more", attributes(PackageLimits::kMaxAttributes + 1), false},
         {"root attributes at the limit", rootAttributes(PackageLimits::kMaxAttributes), true},
@@ -213,8 +213,8 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
         {"one default field more", fields(PackageLimits::kMaxDefaultFields + 1), false},
         {"sheets at the limit", sheets(PackageLimits::kMaxSheets), true},
         {"one sheet more", sheets(PackageLimits::kMaxSheets + 1), false},
-        {"elements at the limit", elements(kElements), true},
-        {"one element more", elements(kElements + 1), false},
+        {"elements at the limit", elements(kLimitElements), true},
+        {"one element more", elements(kLimitElements + 1), false},
     };
     for (const Case& c : cases) {
         const QString path = Path("edge.lbx");
@@ -229,7 +229,7 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
 TEST_F(PackageLimitsTest, ALabelXmlOverItsSizeFailsAndOneJustUnderLoads)
 {
     // Padding in comments of 1 MB (the parser takes no single node above 10 MB).
-    const PackageBound bound({.xmlBytes = kXmlBytes});
+    const PackageBound bound({.xmlBytes = kLimitXmlBytes});
     auto padded = [](int64_t size) {
         QByteArray xml = HostilePackages::LabelXml(HostilePackages::Sheet(1, {}));
         const QByteArray comment = "<!--" + QByteArray((1 << 20) - 7, ' ') + "-->";
@@ -237,7 +237,7 @@ TEST_F(PackageLimitsTest, ALabelXmlOverItsSizeFailsAndOneJustUnderLoads)
             xml += comment;
         return xml + "<!--" + QByteArray(int(size - xml.size() - 7), ' ') + "-->";
     };
-    for (const auto& [size, loads] : {std::pair{kXmlBytes, true}, std::pair{kXmlBytes + 1, false}}) {
+    for (const auto& [size, loads] : {std::pair{kLimitXmlBytes, true}, std::pair{kLimitXmlBytes + 1, false}}) {
         const QString path = Path("size.lbx");
         ASSERT_TRUE(HostilePackages::WriteZip(path, {{"label.xml", padded(size)}}));
         CLxDoc d;
@@ -325,10 +325,10 @@ QByteArray TablesInAGroupInACell(int64_t cells, bool cables)
 // the object limit does, before the cells past the limit are made.
 TEST_F(PackageLimitsTest, TheCellsOfTablesInAGroupInACellHoldTheCellLimitInBothFormats)
 {
-    const PackageBound bound({.cells = kCells});
+    const PackageBound bound({.cells = kLimitCells});
     for (const char* name : {"cells.lbx", "cables.lbx", "cells.lbl"}) {
-        for (const int64_t cells : {kCells, kCells + 1}) {
-            const bool loads = cells <= kCells;
+        for (const int64_t cells : {kLimitCells, kLimitCells + 1}) {
+            const bool loads = cells <= kLimitCells;
             if (QByteArray(name).endsWith(".lbx")) {
                 // A package names no cell: its reader makes the grids whole.
                 ASSERT_TRUE(HostilePackages::WriteZip(
@@ -346,7 +346,7 @@ TEST_F(PackageLimitsTest, TheCellsOfTablesInAGroupInACellHoldTheCellLimitInBothF
             EXPECT_EQ(ok, loads ? TRUE : FALSE) << name << " " << cells;
             EXPECT_EQ(messages, Refusal(loads, PackageLimits::Passed::Cells)) << name;
             // Each grid is made once; past the limit only the table that passed it keeps a cell.
-            EXPECT_LE(made, kCells + 1) << name << " " << cells;
+            EXPECT_LE(made, kLimitCells + 1) << name << " " << cells;
             if (loads) {
                 EXPECT_EQ(made, cells) << name;
             }
@@ -357,15 +357,15 @@ TEST_F(PackageLimitsTest, TheCellsOfTablesInAGroupInACellHoldTheCellLimitInBothF
 // An older layout counts its objects as a package does, in cells too.
 TEST_F(PackageLimitsTest, AnOlderLayoutHoldsTheObjectLimitInTableCells)
 {
-    // The outer table, the group, one table of kSide x kSide cells and a rectangle in each of
+    // The outer table, the group, one table of kLimitSide x kLimitSide cells and a rectangle in each of
     // its cells; the rest of the objects on the page.
-    const PackageBound bound({.objects = kObjects});
-    const int inTables = 3 + kSide * kSide;
+    const PackageBound bound({.objects = kLimitObjects});
+    const int inTables = 3 + kLimitSide * kLimitSide;
     for (const int extra : {0, 1}) {
         {
             CLxDoc d;
-            FillWithTables(d, 1 + kSide * kSide, true);
-            for (int i = inTables; i < kObjects + extra; ++i)
+            FillWithTables(d, 1 + kLimitSide * kLimitSide, true);
+            for (int i = inTables; i < kLimitObjects + extra; ++i)
                 d.AddObject(OutlinedRect(), FALSE);
             ASSERT_TRUE(d.OnSaveDocument(Path("objects.lbl")));
             d.CloseLockFile();
