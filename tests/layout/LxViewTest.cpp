@@ -611,8 +611,16 @@ TEST_F(LxViewTest, APageThatStopsDrawingShowsItsStartAndTellsOnceAfterThePaint)
     auto* first = new CRectObj(RECT(100, 100, 300, 300));
     first->m_brush = LOGBRUSH{BS_SOLID, RGB(0, 0, 0), 0};
     doc->AddObject(first, FALSE);
-    // An ellipse no page could hold: the rows and columns of its shape alone pass the bound.
-    doc->AddObject(MakeLxObj<ShapeObj>(RECT(-(1 << 29), -(1 << 29), 1 << 29, 1 << 29), true).release(), FALSE);
+    // Wide lines of as many points as a line may hold, zigzagging over the page: their joins
+    // alone pass the bound.
+    for (int line = 0; line < 3; ++line) {
+        auto* zigzag = new CPolyObj(RECT(0, 0, 0, 0));
+        zigzag->m_pen = LOGPEN{PS_SOLID, {20, 20}, RGB(0, 0, 0)};
+        for (int i = 0; i < CPolyObj::kMaxPoints; ++i)
+            zigzag->m_points.push_back(POINT(100 + i % 500, i % 2 == 0 ? 320 : 340 + line * 10));
+        zigzag->RecalcBounds(TRUE);
+        doc->AddObject(zigzag, FALSE);
+    }
     auto* last = new CRectObj(RECT(400, 100, 600, 300));
     last->m_brush = LOGBRUSH{BS_SOLID, RGB(0, 0, 0), 0};
     doc->AddObject(last, FALSE);

@@ -257,6 +257,25 @@ qint64 CountOnImage(const char* probe, const FarCall& call, LxPen pen)
     return count;
 }
 
+// Draws with the pen and no brush on a PDF page of the page's 64 x 48 pixels at 96 dpi, which
+// must not be stopped.
+void OnPdfPage(const LxPen& pen, const std::function<void(LxDC&)>& draw)
+{
+    const PageWorkBound bound(kSmallPageWork);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(96);
+    writer.setPageSize(QPageSize(QSizeF(48, 36), QPageSize::Point));
+    writer.setPageMargins(QMarginsF());
+    LxDC dc = LxDC::ForPrinter(writer, 96, 96);
+    dc.SelectPen(pen);
+    dc.SelectBrush(LxBrush::Null());
+    dc.IntersectClipRect(LxRect(0, 0, kPageWidth, kPageHeight));
+    draw(dc);
+    EXPECT_FALSE(dc.Stopped());
+}
+
 }  // namespace
 
 TEST(LxDCWork, AFillFarLargerThanThePageFillsTheBandsThatCanBeSeen)
@@ -321,20 +340,7 @@ TEST(LxDCWork, AWideStyledPenFarLargerThanThePageDashesWhatCanBeSeen)
         SCOPED_TRACE(call.name);
         EXPECT_LE(CountOnImage("LxDC.WideDashes", call, dashed), 60);
         // A vector device makes the same dashes and writes them as one outline.
-        const PageWorkBound bound(kSmallPageWork);
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(96);
-        // The page's 64 x 48 pixels at 96 dpi.
-        writer.setPageSize(QPageSize(QSizeF(48, 36), QPageSize::Point));
-        writer.setPageMargins(QMarginsF());
-        LxDC dc = LxDC::ForPrinter(writer, 96, 96);
-        dc.SelectPen(dashed);
-        dc.SelectBrush(LxBrush::Null());
-        dc.IntersectClipRect(LxRect(0, 0, kPageWidth, kPageHeight));
-        EXPECT_LE(ProbeGrowth("LxDC.WideDashes", [&] { call.draw(dc); }), 60);
-        EXPECT_FALSE(dc.Stopped());
+        OnPdfPage(dashed, [&](LxDC& dc) { EXPECT_LE(ProbeGrowth("LxDC.WideDashes", [&] { call.draw(dc); }), 60); });
     }
 }
 
@@ -361,18 +367,7 @@ TEST(LxDCWork, AOnePixelOutlineFarLargerThanThePageIsLaidWhereItCanBeSeen)
             if (pen.Style() == PS_SOLID)
                 continue;
             // A vector device lays the styled outline's dashes itself, where they can be seen.
-            const PageWorkBound bound(kSmallPageWork);
-            QBuffer buffer;
-            buffer.open(QIODevice::WriteOnly);
-            QPdfWriter writer(&buffer);
-            writer.setResolution(96);
-            writer.setPageSize(QPageSize(QSizeF(48, 36), QPageSize::Point));
-            writer.setPageMargins(QMarginsF());
-            LxDC dc = LxDC::ForPrinter(writer, 96, 96);
-            dc.SelectPen(pen);
-            dc.IntersectClipRect(LxRect(0, 0, kPageWidth, kPageHeight));
-            count([&] { call.draw(dc); });
-            EXPECT_FALSE(dc.Stopped());
+            OnPdfPage(pen, [&](LxDC& dc) { count([&] { call.draw(dc); }); });
         }
     }
 }

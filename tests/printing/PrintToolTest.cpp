@@ -16,6 +16,7 @@
 #include "database/DBMergeList.h"
 #include "decor/MontageObj.h"
 #include "graphics/GrpObj.h"
+#include "graphics/PolyObj.h"
 #include "graphics/RectObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
@@ -745,15 +746,19 @@ TEST_F(PrintToolTest, ALabelThatPassesItsDrawingBoundIsNotPrinted)
 {
     CLxDoc doc;
     CLayoutPage* page = LabelPage(doc);
-    // A square, then an ellipse no page could hold, in a group: its dotted one-pixel outline is
-    // walked pixel by pixel all round, and that alone passes the bound (a wide pen's would be
-    // drawn only where the page shows it).
+    // A square, then wide lines of as many points as a line may hold zigzagging over the label,
+    // in a group: their joins alone pass the bound.
     auto group = MakeLxObj<CGrpObj>();
-    for (const RECT& r : {RECT(60, 60, 900, 300), RECT(-(1 << 29), -(1 << 29), 1 << 29, 1 << 29)}) {
-        auto* obj = new CRectObj(r);  // NOLINT(cppcoreguidelines-owning-memory)
-        obj->m_nShape = r.left < 0 ? CRectObj::ELLIPSE : CRectObj::RECTANGLE;
-        obj->m_pen = r.left < 0 ? LOGPEN{PS_DOT, {1, 1}, RGB(0, 0, 0)} : LOGPEN{PS_SOLID, {10, 10}, RGB(0, 0, 0)};
-        group->AddObject(obj);
+    auto* square = new CRectObj(RECT(60, 60, 900, 300));  // NOLINT(cppcoreguidelines-owning-memory)
+    square->m_pen = LOGPEN{PS_SOLID, {10, 10}, RGB(0, 0, 0)};
+    group->AddObject(square);
+    for (int line = 0; line < 3; ++line) {
+        auto* zigzag = new CPolyObj(RECT(0, 0, 0, 0));  // NOLINT(cppcoreguidelines-owning-memory)
+        zigzag->m_pen = LOGPEN{PS_SOLID, {20, 20}, RGB(0, 0, 0)};
+        for (int i = 0; i < CPolyObj::kMaxPoints; ++i)
+            zigzag->m_points.push_back(POINT(60 + i % 800, i % 2 == 0 ? 100 : 200 + line * 10));
+        zigzag->RecalcBounds(TRUE);
+        group->AddObject(zigzag);
     }
     group->SetDocument(&doc);
     page->objects.AddTail(group.release());
