@@ -279,14 +279,26 @@ TEST(ExpandCompressedDib, RunLengthAndBitFieldPixels)
     EXPECT_EQ(Values(ConvertCompressedDibTo24(fields32)), (std::vector<uint32_t>{0xFFFFFF}));
 }
 
+// An RLE8 picture of 16 colours.
+LxPackedDib Rle8Of(int width, int height, const std::vector<RGBQUAD>& table, const QByteArray& runs)
+{
+    return Build({.width = width,
+                  .height = height,
+                  .bits = 8,
+                  .compression = BI_RLE8,
+                  .clrUsed = 16,
+                  .table = table,
+                  .pixels = runs});
+}
+
 TEST(ExpandCompressedDib, RunLengthThroughTheColourTableTo24Bits)
 {
     std::vector<RGBQUAD> table(16);
     table[1] = {1, 2, 3, 0};
     table[4] = {40, 50, 60, 0};
     const char bits[] = {2, 1, 0, 0, 1, 4, 0, 1};
-    const LxPackedDib dib = Build({.width = 2, .height = 2, .bits = 8, .compression = BI_RLE8, .clrUsed = 16, .table = table,
-                                   .pixels = QByteArray(bits, sizeof bits)});
+    const QByteArray runs(bits, sizeof bits);
+    const LxPackedDib dib = Rle8Of(2, 2, table, runs);
     // Made straight from the runs: the 24-bit block is the only one held.
     LxWorkProbe& made = LxWorkProbe::Find("DibHelpers.BlockBytesMade");
     made.Reset();
@@ -297,25 +309,12 @@ TEST(ExpandCompressedDib, RunLengthThroughTheColourTableTo24Bits)
     EXPECT_EQ(Values(RotateDib(LxPackedDib(dib), 2)), (std::vector<uint32_t>{1, 1, 0, 4}));
     // A pixel the runs skip has colour 0, whatever colour that is.
     table[0] = {7, 8, 9, 0};
-    const LxPackedDib coloured = Build({.width = 2,
-                                        .height = 2,
-                                        .bits = 8,
-                                        .compression = BI_RLE8,
-                                        .clrUsed = 16,
-                                        .table = table,
-                                        .pixels = QByteArray(bits, sizeof bits)});
-    EXPECT_EQ(Values(ConvertCompressedDibTo24(coloured)),
+    EXPECT_EQ(Values(ConvertCompressedDibTo24(Rle8Of(2, 2, table, runs))),
               (std::vector<uint32_t>{0x3C3228, 0x090807, 0x030201, 0x030201}));
     // So have those a jump and an end of line skip: each pixel is its index through the table.
     std::vector<RGBQUAD> greys = Greys(16);
     greys[0] = {7, 8, 9, 0};
-    const LxPackedDib jumps = Build({.width = 5,
-                                     .height = 3,
-                                     .bits = 8,
-                                     .compression = BI_RLE8,
-                                     .clrUsed = 16,
-                                     .table = greys,
-                                     .pixels = Rle8().Bytes().mid(Rle8().FileHeader().bfOffBits)});
+    const LxPackedDib jumps = Rle8Of(5, 3, greys, Rle8().Bytes().mid(Rle8().FileHeader().bfOffBits));
     std::vector<uint32_t> expected;
     for (const uint32_t index : Values(ExpandCompressedDib(LxPackedDib(jumps))))
         expected.push_back(uint32_t(greys[index].rgbRed) << 16 | greys[index].rgbGreen << 8 | greys[index].rgbBlue);
