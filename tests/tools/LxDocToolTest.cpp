@@ -18,6 +18,7 @@
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
 #include "graphics/GrpObj.h"
+#include "graphics/PolyObj.h"
 #include "graphics/RectObj.h"
 #include "layout/LxPanelList.h"
 #include "layout/files/LxSymbolBudget.h"
@@ -47,7 +48,10 @@
 
 namespace {
 
-ToolRun Lxdoc(const QStringList& args) { return RunTool(QStringLiteral(LXDOC_PATH), args); }
+ToolRun Lxdoc(const QStringList& args)
+{
+    return RunTool(QStringLiteral(LXDOC_PATH), args);
+}
 
 QByteArray ReadBytes(const QString& path)
 {
@@ -639,7 +643,9 @@ TEST_F(LxDocToolTest, APackageLoadClearsLinksThatLostTheirPartner)
         struct Link {
             const char* name;
             int status, id;
-        } links[] = {{"orphan", LxLink::Child, 5}, {"childless", LxLink::Parent, 6}, {"parent", LxLink::Parent, 7},
+        } links[] = {{"orphan", LxLink::Child, 5},
+                     {"childless", LxLink::Parent, 6},
+                     {"parent", LxLink::Parent, 7},
                      {"child", LxLink::Child, 7}};
         for (const Link& l : links) {
             auto* obj = new CRectObj(RECT(0, 0, 100, 100));
@@ -652,8 +658,9 @@ TEST_F(LxDocToolTest, APackageLoadClearsLinksThatLostTheirPartner)
     }
     const ToolRun r = Lxdoc({QStringLiteral("dump"), Path("links.lbx")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    for (const char* expected : {"name=\"orphan\" templateMerge=0 link=0/0", "name=\"childless\" templateMerge=0 link=0/0",
-                                 "name=\"parent\" templateMerge=0 link=2/7", "name=\"child\" templateMerge=0 link=1/7"})
+    for (const char* expected :
+         {"name=\"orphan\" templateMerge=0 link=0/0", "name=\"childless\" templateMerge=0 link=0/0",
+          "name=\"parent\" templateMerge=0 link=2/7", "name=\"child\" templateMerge=0 link=1/7"})
         EXPECT_TRUE(r.out.contains(QString::fromLatin1(expected))) << expected << "\n" << r.out.toStdString();
 }
 
@@ -812,22 +819,28 @@ TEST_F(LxDocToolTest, ALayoutOverTheSymbolBudgetEndsInItsMessage)
 
 TEST_F(LxDocToolTest, RenderOfAPageThatPassesItsDrawingBoundKeepsWhatWasDrawnAndFails)
 {
-    // A group of a blue square, an ellipse no page could hold (the rows and columns of its
-    // shape alone pass the bound) and a red square.
+    // A group of a blue square, wide lines of as many points as a line may hold zigzagging over
+    // it (their joins alone pass the bound) and a red square.
     CLxDoc doc;
     ASSERT_TRUE(doc.InitNewDocument(FALSE));
     CLayoutSheet* sheet = doc.GetCurrentSheet();
     sheet->autoLength = 0;
     auto group = MakeLxObj<CGrpObj>();
-    for (const auto& [rect, shape, colour] :
-         {std::tuple(RECT(100, 100, 300, 300), CRectObj::RECTANGLE, RGB(0, 0, 255)),
-          std::tuple(RECT(-(1 << 29), -(1 << 29), 1 << 29, 1 << 29), CRectObj::ELLIPSE, RGB(0, 255, 0)),
-          std::tuple(RECT(400, 100, 600, 300), CRectObj::RECTANGLE, RGB(255, 0, 0))}) {
+    const auto square = [&group](const RECT& rect, COLORREF colour) {
         auto* obj = new CRectObj(rect);  // NOLINT(cppcoreguidelines-owning-memory)
-        obj->m_nShape = shape;
         obj->m_brush = LOGBRUSH{BS_SOLID, colour, 0};
         group->AddObject(obj);
+    };
+    square(RECT(100, 100, 300, 300), RGB(0, 0, 255));
+    for (int line = 0; line < 3; ++line) {
+        auto* zigzag = new CPolyObj(RECT(0, 0, 0, 0));  // NOLINT(cppcoreguidelines-owning-memory)
+        zigzag->m_pen = LOGPEN{PS_SOLID, {20, 20}, RGB(0, 255, 0)};
+        for (int i = 0; i < CPolyObj::kMaxPoints; ++i)
+            zigzag->m_points.push_back(POINT(100 + i % 200, i % 2 == 0 ? 100 : 200 + line * 10));
+        zigzag->RecalcBounds(TRUE);
+        group->AddObject(zigzag);
     }
+    square(RECT(400, 100, 600, 300), RGB(255, 0, 0));
     doc.AddObject(group.release(), FALSE);
     WriteLayoutFile(doc, Path("stop.lbx"));
     const ToolRun r = Lxdoc({QStringLiteral("render"), Path("stop.lbx"), Path("stop.png"), QStringLiteral("--print")});
@@ -864,8 +877,8 @@ TEST_F(LxDocToolTest, RenderDrawsTheChosenPageAtItsPaperSize)
     // media. The sheet lies in landscape.
     EXPECT_TRUE(image.width() == 200 || image.height() == 200) << image.width() << "x" << image.height();
 
-    const ToolRun missing = Lxdoc({QStringLiteral("render"), Path("r.lbl"), Path("s.png"), QStringLiteral("--page"),
-                                   QStringLiteral("3")});
+    const ToolRun missing =
+        Lxdoc({QStringLiteral("render"), Path("r.lbl"), Path("s.png"), QStringLiteral("--page"), QStringLiteral("3")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("no page 3")));
     EXPECT_FALSE(QFile::exists(Path("s.png")));
@@ -890,8 +903,8 @@ TEST_F(LxDocToolTest, RenderDrawsThePageAsTheViewShowsItOrAsThePrinterGetsIt)
         doc.AddObject(child, FALSE);
         WriteLayoutFile(doc, Path("v.lbx"));
     }
-    const ToolRun screen =
-        Lxdoc({QStringLiteral("render"), Path("v.lbx"), Path("screen.png"), QStringLiteral("--dpi"), QStringLiteral("192")});
+    const ToolRun screen = Lxdoc(
+        {QStringLiteral("render"), Path("v.lbx"), Path("screen.png"), QStringLiteral("--dpi"), QStringLiteral("192")});
     ASSERT_EQ(screen.exitCode, 0) << screen.err.toStdString();
     const ToolRun print = Lxdoc({QStringLiteral("render"), Path("v.lbx"), Path("print.png"), QStringLiteral("--dpi"),
                                  QStringLiteral("192"), QStringLiteral("--print")});
@@ -922,7 +935,8 @@ TEST_F(LxDocToolTest, RenderDrawsTheTextOfTextObjectsOnScreenAndInPrint)
         WriteLayoutFile(doc, Path(name));
     }
     auto ink = [&](const char* layout, bool print) {
-        QStringList args{QStringLiteral("render"), Path(layout), Path("ink.png"), QStringLiteral("--dpi"), QStringLiteral("300")};
+        QStringList args{QStringLiteral("render"), Path(layout), Path("ink.png"), QStringLiteral("--dpi"),
+                         QStringLiteral("300")};
         if (print)
             args << QStringLiteral("--print");
         const ToolRun r = Lxdoc(args);
