@@ -129,6 +129,7 @@ protected:
     std::vector<QImage> PrintToPdf(const std::vector<CBcdObj*>& objects, int dpi)
     {
         std::vector<PdfPage> pages;
+        pages.reserve(objects.size());
         for (CBcdObj* obj : objects)
             pages.push_back(PageOf(*obj, dpi));
         std::vector<QImage> images = RenderPdfPages(dpi, dpi, pages);

@@ -178,8 +178,8 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
                                  QByteArray(HostilePackages::kMain).chopped(4) + "table\"><table:tableStyle row=\"" +
                                  QByteArray::number(kLimitSide) + "\" column=\"" + QByteArray::number(kLimitSide) +
                                  "\"/><table:cells>" + cells + "</table:cells></table:table>";
-        return LabelXml(
-            Sheet(1, table.repeated(tables) + QByteArray("<draw:rect/>").repeated(n - tables * (1 + kLimitSide * kLimitSide))));
+        return LabelXml(Sheet(1, table.repeated(tables) +
+                                     QByteArray("<draw:rect/>").repeated(n - tables * (1 + kLimitSide * kLimitSide))));
     };
     // A parent and its linked children, all on the page.
     auto linked = [](int children) {
