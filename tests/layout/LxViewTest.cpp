@@ -5,6 +5,7 @@
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
 
+#include "common/BoundPassingLines.h"
 #include "common/GoldenImage.h"
 #include "common/MessageRecorder.h"
 #include "common/TestResourceLibrary.h"
@@ -613,14 +614,8 @@ TEST_F(LxViewTest, APageThatStopsDrawingShowsItsStartAndTellsOnceAfterThePaint)
     doc->AddObject(first, FALSE);
     // Wide lines of as many points as a line may hold, zigzagging over the page: their joins
     // alone pass the bound.
-    for (int line = 0; line < 3; ++line) {
-        auto* zigzag = new CPolyObj(RECT(0, 0, 0, 0));
-        zigzag->m_pen = LOGPEN{PS_SOLID, {20, 20}, RGB(0, 0, 0)};
-        for (int i = 0; i < CPolyObj::kMaxPoints; ++i)
-            zigzag->m_points.push_back(POINT(100 + i % 500, i % 2 == 0 ? 320 : 340 + line * 10));
-        zigzag->RecalcBounds(TRUE);
-        doc->AddObject(zigzag, FALSE);
-    }
+    for (CPolyObj* line : BoundPassingLines(100, 500, 320, 340, RGB(0, 0, 0)))
+        doc->AddObject(line, FALSE);
     auto* last = new CRectObj(RECT(400, 100, 600, 300));
     last->m_brush = LOGBRUSH{BS_SOLID, RGB(0, 0, 0), 0};
     doc->AddObject(last, FALSE);

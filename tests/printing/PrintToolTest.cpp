@@ -2,6 +2,7 @@
 // source to PDF files, directly and in bands, rasterised with pdftoppm.
 #include "CsvLayoutSupport.h"
 #include "PrintTestSupport.h"
+#include "common/BoundPassingLines.h"
 #include "common/PrinterModels.h"
 #include "common/GoldenImage.h"
 #include "common/SlowScheduler.h"
@@ -752,14 +753,8 @@ TEST_F(PrintToolTest, ALabelThatPassesItsDrawingBoundIsNotPrinted)
     auto* square = new CRectObj(RECT(60, 60, 900, 300));  // NOLINT(cppcoreguidelines-owning-memory)
     square->m_pen = LOGPEN{PS_SOLID, {10, 10}, RGB(0, 0, 0)};
     group->AddObject(square);
-    for (int line = 0; line < 3; ++line) {
-        auto* zigzag = new CPolyObj(RECT(0, 0, 0, 0));  // NOLINT(cppcoreguidelines-owning-memory)
-        zigzag->m_pen = LOGPEN{PS_SOLID, {20, 20}, RGB(0, 0, 0)};
-        for (int i = 0; i < CPolyObj::kMaxPoints; ++i)
-            zigzag->m_points.push_back(POINT(60 + i % 800, i % 2 == 0 ? 100 : 200 + line * 10));
-        zigzag->RecalcBounds(TRUE);
-        group->AddObject(zigzag);
-    }
+    for (CPolyObj* line : BoundPassingLines(60, 800, 100, 200, RGB(0, 0, 0)))
+        group->AddObject(line);
     group->SetDocument(&doc);
     page->objects.AddTail(group.release());
     ASSERT_TRUE(doc.SaveLbx(Path("stop.lbx"), FALSE));

@@ -3,6 +3,7 @@
 // format imports, and damaged files of every format end in the program's message with nothing
 // written.
 #include "barcode/BcdObj.h"
+#include "common/BoundPassingLines.h"
 #include "common/GoldenImage.h"
 #include "common/MessageRecorder.h"
 #include "common/PrinterModels.h"
@@ -832,14 +833,8 @@ TEST_F(LxDocToolTest, RenderOfAPageThatPassesItsDrawingBoundKeepsWhatWasDrawnAnd
         group->AddObject(obj);
     };
     square(RECT(100, 100, 300, 300), RGB(0, 0, 255));
-    for (int line = 0; line < 3; ++line) {
-        auto* zigzag = new CPolyObj(RECT(0, 0, 0, 0));  // NOLINT(cppcoreguidelines-owning-memory)
-        zigzag->m_pen = LOGPEN{PS_SOLID, {20, 20}, RGB(0, 255, 0)};
-        for (int i = 0; i < CPolyObj::kMaxPoints; ++i)
-            zigzag->m_points.push_back(POINT(100 + i % 200, i % 2 == 0 ? 100 : 200 + line * 10));
-        zigzag->RecalcBounds(TRUE);
-        group->AddObject(zigzag);
-    }
+    for (CPolyObj* line : BoundPassingLines(100, 200, 100, 200, RGB(0, 255, 0)))
+        group->AddObject(line);
     square(RECT(400, 100, 600, 300), RGB(255, 0, 0));
     doc.AddObject(group.release(), FALSE);
     WriteLayoutFile(doc, Path("stop.lbx"));
