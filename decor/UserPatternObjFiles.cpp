@@ -97,12 +97,6 @@ qint64 ReaderDecodedBytes(QSize size, QImage::Format format)
     return (qint64(size.width()) * bits + 31) / 32 * 4 * size.height();
 }
 
-// A raster picture decoded in memory into a packed DIB; empty when it cannot be read or its
-// pixels pass the picture budget. Only the picture import's formats are read, by what the
-// header says: a format the reader would pick by content (a vector document, say) costs its
-// elements, not its pixels. The decode and the image the pattern is drawn through are charged
-// before anything is decoded (after, for a file that does not tell its size first); a picture
-// the reader would refuse for its size is refused as too large, not drawn as nothing.
 // A GIF decoded straight into 24-bit rows, never beside the reader's 32-bit picture; charged as
 // the reader's decode is. Null for one the direct decoder leaves (damaged, or narrower than its
 // screen): *charged tells whether the budget took it already.
@@ -119,6 +113,12 @@ QByteArray DecodePatternGif(const QByteArray& bytes, bool* charged)
     return gif.Decode().Bytes();
 }
 
+// A raster picture decoded in memory into a packed DIB; empty when it cannot be read or its
+// pixels pass the picture budget. Only the picture import's formats are read, by what the
+// header says: a format the reader would pick by content (a vector document, say) costs its
+// elements, not its pixels. The decode and the image the pattern is drawn through are charged
+// before anything is decoded (after, for a file that does not tell its size first); a picture
+// the reader would refuse for its size is refused as too large, not drawn as nothing.
 QByteArray DecodePatternRaster(const QByteArray& bytes)
 {
     const int code = DetectImageDataFormat(bytes);

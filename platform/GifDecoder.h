@@ -19,8 +19,8 @@ public:
     bool ReadHeader();
     QSize Size() const { return {m_width, m_height}; }
     // The picture laid on white where it is transparent, with no resolution or image size
-    // stated; null for
-    // damaged pixel data (a code outside the table, an index past the colours, too few pixels).
+    // stated; null for damaged pixel data (a code outside the table, an index past the colours,
+    // too few pixels).
     LxPackedDib Decode();
 
 private:
@@ -31,7 +31,8 @@ private:
     int NextCode(int bits);
     bool PutRow(LxPackedDib& dib, const LxPackedDib::Layout& layout, const BYTE* indices);
 
-    const QByteArray& m_bytes;
+    // A shared copy (no bytes are copied), so that a decoder may outlive the caller's array.
+    const QByteArray m_bytes;
     qsizetype m_at = 0;
     int m_width = 0, m_height = 0;
     int m_colours = 0;
